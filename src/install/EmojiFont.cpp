@@ -1,0 +1,5 @@
+#include "install/EmojiFont.h"
+
+void InstallEmojiFont() {
+  // Filled in by the emoji font step.
+}

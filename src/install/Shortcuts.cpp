@@ -1,0 +1,5 @@
+#include "install/Shortcuts.h"
+
+void CreateShortcuts(const wchar_t* /*targetFolder*/, int /*stillwrenMode*/, int /*classicTheme*/) {
+  // Filled in by the shortcut step.
+}

@@ -1,0 +1,205 @@
+#include "install/TargetFolderCheck.h"
+
+#include <shlobj.h>
+
+#include <string>
+
+#include "common/BoundedString.h"
+#include "common/Handles.h"
+
+namespace {
+
+constexpr DWORD kComparePathCapacity = 1024;
+
+// Folders an install must never replace, nor any folder that holds one of them.
+struct ProtectedFolder {
+  int csidl;  // -1: the Windows folder, -2: the system folder, -3: the parent of the profile
+};
+constexpr ProtectedFolder kProtectedFolders[] = {
+    {-1}, {-2}, {-3}, {CSIDL_PROGRAM_FILES}, {CSIDL_PROGRAM_FILESX86}, {CSIDL_PROGRAM_FILES_COMMON},
+    {CSIDL_PROGRAM_FILES_COMMONX86}, {CSIDL_PROFILE}, {CSIDL_WINDOWS}, {CSIDL_SYSTEM},
+};
+
+bool GetProtectedFolder(int csidl, wchar_t* path /* MAX_PATH */) {
+  path[0] = L'\0';
+  switch (csidl) {
+    case -1: {
+      UINT length = GetWindowsDirectoryW(path, MAX_PATH);
+      return length > 0 && length < MAX_PATH;
+    }
+    case -2: {
+      UINT length = GetSystemDirectoryW(path, MAX_PATH);
+      return length > 0 && length < MAX_PATH;
+    }
+    case -3: {
+      if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+        return false;
+      }
+      wchar_t* lastSeparator = wcsrchr(path, L'\\');
+      if (lastSeparator == nullptr) return false;
+      *lastSeparator = L'\0';
+      return true;
+    }
+    default:
+      return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK;
+  }
+}
+
+// Length of the longest path of a file or folder below `folder`, relative to it (the separator
+// after `folder` not counted). Returns false when the tree cannot be read.
+bool LongestRelativePath(const std::wstring& folder, size_t prefixLength, size_t* longest) {
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  if (!search.Valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0) continue;
+    std::wstring child = folder + L"\\" + entry.cFileName;
+    size_t relative = child.size() - prefixLength;
+    if (relative > *longest) *longest = relative;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      if (!LongestRelativePath(child, prefixLength, longest)) return false;
+    }
+  } while (FindNextFileW(search.Get(), &entry));
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+const wchar_t* ReasonText(TargetRefusal refusal) {
+  switch (refusal) {
+    case kTargetEmpty:
+      return L"no folder was given.";
+    case kTargetTooLong:
+      return L"the path is too long. It may have at most 243 characters.";
+    case kTargetNotAbsolute:
+      return L"the path is not a full path. It must start with a drive letter (such as C:\\) or "
+             L"a network share (such as \\\\server\\share).";
+    case kTargetBadCharacters:
+      return L"the path holds characters that a Windows path cannot hold "
+             L"(< > : \" | ? * or control characters).";
+    case kTargetRoot:
+      return L"it is the root of a drive or network share.";
+    case kTargetSystemFolder:
+      return L"it is a Windows, Program Files or user profile folder, or a folder that holds one.";
+    case kTargetSetupFolder:
+      return L"it is the folder setup runs from, its Quorvella payload folder, a folder inside "
+             L"that payload folder or a folder that holds it.";
+    case kTargetPayloadPathTooLong:
+      return L"files of the browser would get paths longer than Windows allows (259 characters). "
+             L"Please choose a shorter folder path.";
+    case kTargetNotEarlierInstall:
+      return L"the folder holds files that are not an earlier Quorvella install. Setup replaces "
+             L"the whole content of the install folder, so it only installs into a new or empty "
+             L"folder or over an earlier install.";
+    case kTargetIsFile:
+      return L"a file of that name exists.";
+    case kTargetAccepted:
+      break;
+  }
+  return L"";
+}
+
+}  // namespace
+
+bool ResolveForComparison(const wchar_t* path, wchar_t* out, DWORD capacity) {
+  out[0] = L'\0';
+  wchar_t full[kComparePathCapacity];
+  DWORD fullLength = GetFullPathNameW(path, kComparePathCapacity, full, nullptr);
+  if (fullLength == 0 || fullLength >= kComparePathCapacity) return false;
+  wchar_t normalized[kComparePathCapacity];
+  if (!NormalizeAbsolutePath(full, normalized, kComparePathCapacity)) return false;
+
+  // Expand 8.3 names in the longest part of the path that exists; the rest cannot hold any.
+  wchar_t existing[kComparePathCapacity];
+  bounded::Copy(existing, normalized);
+  size_t existingLength = wcslen(existing);
+  while (true) {
+    wchar_t longName[kComparePathCapacity];
+    wchar_t probe[kComparePathCapacity];
+    // A drive root is probed as "X:\".
+    bool fits = bounded::Copy(probe, existing) &&
+                (!IsRootPath(existing) || bounded::Append(probe, L"\\"));
+    DWORD longLength = fits ? GetLongPathNameW(probe, longName, kComparePathCapacity) : 0;
+    if (longLength > 0 && longLength < kComparePathCapacity) {
+      wchar_t combined[kComparePathCapacity];
+      if (!bounded::Copy(combined, longName) ||
+          !bounded::Append(combined, normalized + existingLength)) {
+        return false;
+      }
+      return NormalizeAbsolutePath(combined, out, capacity);
+    }
+    wchar_t* lastSeparator = wcsrchr(existing, L'\\');
+    if (IsRootPath(existing) || lastSeparator == nullptr) break;
+    *lastSeparator = L'\0';
+    existingLength = static_cast<size_t>(lastSeparator - existing);
+  }
+  return bounded::Copy(out, capacity, normalized);
+}
+
+TargetRefusal CheckTargetPlacement(const wchar_t* target, const wchar_t* payloadFolder) {
+  wchar_t resolvedTarget[kComparePathCapacity];
+  if (!ResolveForComparison(target, resolvedTarget, kComparePathCapacity)) return kTargetNotAbsolute;
+  if (IsRootPath(resolvedTarget)) return kTargetRoot;
+
+  for (const ProtectedFolder& folder : kProtectedFolders) {
+    wchar_t path[MAX_PATH];
+    wchar_t resolved[kComparePathCapacity];
+    if (!GetProtectedFolder(folder.csidl, path) || path[0] == L'\0') continue;
+    if (!ResolveForComparison(path, resolved, kComparePathCapacity)) continue;
+    if (IsSameOrInside(resolved, resolvedTarget)) return kTargetSystemFolder;
+  }
+
+  // The payload folder's parent is the current directory, so this covers it and every folder
+  // above it as well.
+  wchar_t resolvedPayload[kComparePathCapacity];
+  if (!ResolveForComparison(payloadFolder, resolvedPayload, kComparePathCapacity)) {
+    return kTargetSetupFolder;
+  }
+  if (IsSameOrInside(resolvedPayload, resolvedTarget) ||
+      IsSameOrInside(resolvedTarget, resolvedPayload)) {
+    return kTargetSetupFolder;
+  }
+
+  // The copy writes every payload entry at `target` + "\" + its relative path.
+  size_t longest = 0;
+  std::wstring payload(payloadFolder);
+  if (!LongestRelativePath(payload, payload.size() + 1, &longest)) return kTargetPayloadPathTooLong;
+  if (wcslen(target) + 1 + longest >= MAX_PATH) return kTargetPayloadPathTooLong;
+  return kTargetAccepted;
+}
+
+TargetRefusal CheckTargetContent(const wchar_t* target) {
+  DWORD attributes = GetFileAttributesW(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return kTargetAccepted;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kTargetIsFile;
+
+  std::wstring folder(target);
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  DWORD browser = GetFileAttributesW((folder + L"chrome.exe").c_str());
+  if (browser != INVALID_FILE_ATTRIBUTES && !(browser & FILE_ATTRIBUTE_DIRECTORY)) {
+    return kTargetAccepted;
+  }
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW((folder + L"*").c_str(), &entry));
+  if (!search.Valid()) return kTargetNotEarlierInstall;
+  do {
+    if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) {
+      return kTargetNotEarlierInstall;
+    }
+  } while (FindNextFileW(search.Get(), &entry));
+  return kTargetAccepted;
+}
+
+void ShowTargetRefusal(HWND owner, const wchar_t* target, TargetRefusal refusal) {
+  std::wstring text;
+  if (refusal == kTargetEmpty) {
+    text = L"Quorvella cannot be installed: no install folder was given.";
+  } else {
+    // A very long text is shown cut; the reason says it was too long.
+    std::wstring shown(target, bounded::LengthWithin(target, 300));
+    if (target[shown.size()] != L'\0') shown += L"...";
+    text = L"Quorvella cannot be installed into the folder \"" + shown + L"\": " +
+           ReasonText(refusal);
+  }
+  text += L"\nPlease choose another folder and try again.";
+  MessageBoxW(owner, text.c_str(), L"Quorvella Setup", MB_OK | MB_ICONERROR);
+}

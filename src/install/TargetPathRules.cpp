@@ -1,0 +1,136 @@
+#include "install/TargetPathRules.h"
+
+#include <cwchar>
+#include <cwctype>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "common/BoundedString.h"
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+wchar_t FoldCase(wchar_t c) {
+#ifdef _WIN32
+  // The user32 upper-case table, close to the one file systems use for names.
+  return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
+      CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+#else
+  return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+#endif
+}
+
+// Length of the root prefix of an absolute path ("X:" or "\\server\share"), or 0 when the path
+// has neither form. For a drive the root must be followed by a separator.
+size_t RootLength(const wchar_t* path) {
+  if (IsDriveLetter(path[0]) && path[1] == L':') {
+    return IsSeparator(path[2]) ? 2 : 0;
+  }
+  if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+    size_t server = 2;
+    size_t end = server;
+    while (path[end] != L'\0' && !IsSeparator(path[end])) ++end;
+    size_t serverLength = end - server;
+    // "\\?\" and "\\.\" are device namespaces, not shares.
+    if (serverLength == 0 || (serverLength == 1 && (path[server] == L'?' || path[server] == L'.'))) {
+      return 0;
+    }
+    if (!IsSeparator(path[end])) return 0;
+    size_t share = end + 1;
+    end = share;
+    while (path[end] != L'\0' && !IsSeparator(path[end])) ++end;
+    if (end == share) return 0;
+    return end;
+  }
+  return 0;
+}
+
+bool IsForbiddenCharacter(wchar_t c) {
+  if (c < 32) return true;
+  switch (c) {
+    case L'<': case L'>': case L'"': case L'|': case L'?': case L'*': case L':':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = L'\0';
+  size_t root = RootLength(path);
+  if (root == 0 || root >= capacity) return false;
+  for (size_t i = 0; i < root; ++i) out[i] = IsSeparator(path[i]) ? L'\\' : path[i];
+  out[root] = L'\0';
+  size_t length = root;
+
+  const wchar_t* cursor = path + root;
+  while (*cursor != L'\0') {
+    while (IsSeparator(*cursor)) ++cursor;
+    const wchar_t* start = cursor;
+    while (*cursor != L'\0' && !IsSeparator(*cursor)) ++cursor;
+    size_t componentLength = static_cast<size_t>(cursor - start);
+    if (componentLength == 0) break;
+    if (componentLength == 1 && start[0] == L'.') continue;
+    if (componentLength == 2 && start[0] == L'.' && start[1] == L'.') {
+      while (length > root && out[length - 1] != L'\\') --length;
+      if (length > root) --length;  // the separator in front of the dropped component
+      out[length] = L'\0';
+      continue;
+    }
+    while (componentLength > 0 &&
+           (start[componentLength - 1] == L'.' || start[componentLength - 1] == L' ')) {
+      --componentLength;
+    }
+    if (componentLength == 0) continue;
+    if (length + 1 + componentLength >= capacity) {
+      out[0] = L'\0';
+      return false;
+    }
+    out[length++] = L'\\';
+    for (size_t i = 0; i < componentLength; ++i) out[length++] = start[i];
+    out[length] = L'\0';
+  }
+  return true;
+}
+
+bool IsRootPath(const wchar_t* normalized) {
+  size_t root = RootLength(normalized);
+  if (root == 0) {
+    // "X:" alone, the normalised form of a drive root.
+    return IsDriveLetter(normalized[0]) && normalized[1] == L':' && normalized[2] == L'\0';
+  }
+  return normalized[root] == L'\0';
+}
+
+bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer) {
+  size_t i = 0;
+  for (; outer[i] != L'\0'; ++i) {
+    if (inner[i] == L'\0' || FoldCase(inner[i]) != FoldCase(outer[i])) return false;
+  }
+  return inner[i] == L'\0' || inner[i] == L'\\';
+}
+
+TargetRefusal CheckTargetText(const wchar_t* target) {
+  if (target == nullptr || target[0] == L'\0') return kTargetEmpty;
+  if (bounded::LengthWithin(target, kMaxTargetLength + 1) > kMaxTargetLength) return kTargetTooLong;
+  // The drive form's colon is the only colon a path may hold.
+  size_t skipColon = (IsDriveLetter(target[0]) && target[1] == L':') ? 1 : static_cast<size_t>(-1);
+  for (size_t i = 0; target[i] != L'\0'; ++i) {
+    if (i == skipColon) continue;
+    if (IsForbiddenCharacter(target[i])) return kTargetBadCharacters;
+  }
+  wchar_t normalized[kMaxTargetLength + 1];
+  if (!NormalizeAbsolutePath(target, normalized, sizeof normalized / sizeof normalized[0])) {
+    return kTargetNotAbsolute;
+  }
+  if (IsRootPath(normalized)) return kTargetRoot;
+  return kTargetAccepted;
+}

@@ -1,0 +1,44 @@
+// The rules an install folder text must meet before setup deletes or copies anything there.
+//
+// This part makes no Windows calls (it also builds with the host compiler); the checks that need
+// the file system and the system's folders are in TargetFolderCheck.h.
+#pragma once
+
+#include <cstddef>
+
+// Why a target folder is refused. Values are stable: tests and messages refer to them.
+enum TargetRefusal {
+  kTargetAccepted = 0,
+  kTargetEmpty,
+  kTargetTooLong,            // a path derived from it would be cut
+  kTargetNotAbsolute,        // neither "X:\..." nor "\\server\share\..."
+  kTargetBadCharacters,      // characters a Windows path cannot hold, wildcards included
+  kTargetRoot,               // a drive or share root
+  kTargetSystemFolder,       // a Windows, Program Files or profile folder, or a folder holding one
+  kTargetSetupFolder,        // the current directory, the payload folder, inside it or above it
+  kTargetPayloadPathTooLong, // a payload file would land at a path of MAX_PATH or more
+  kTargetNotEarlierInstall,  // a non-empty folder without chrome.exe at its top level
+  kTargetIsFile,             // a file, not a folder
+};
+
+// The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
+// text derived from it and must fit a 260-character buffer with its terminator.
+constexpr size_t kMaxTargetLength = 259 - 16;
+
+// Checks the text alone: empty, too long, not absolute, bad characters, a root (after `.` and
+// `..` are resolved). Returns kTargetAccepted when none applies.
+TargetRefusal CheckTargetText(const wchar_t* target);
+
+// Normalises an absolute path for comparison: "/" becomes "\", repeated separators collapse,
+// `.` and `..` components are resolved (never above the root), trailing dots and blanks of each
+// component are dropped as Windows drops them, and no trailing separator remains. The root is
+// kept as "X:" or "\\server\share". Returns false when `path` is not absolute or `out` (capacity
+// in characters, terminator included) is too small; `out` is then empty.
+bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity);
+
+// True when the normalised path `inner` is `outer` or lies inside it, comparing without regard
+// to case as Windows compares file names.
+bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer);
+
+// True when the normalised path is a drive or share root.
+bool IsRootPath(const wchar_t* normalized);

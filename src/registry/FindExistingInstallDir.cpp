@@ -1,0 +1,6 @@
+#include "registry/FindExistingInstallDir.h"
+
+wchar_t* FindExistingInstallDir() {
+  // Filled in by the existing-install lookup.
+  return nullptr;
+}

@@ -1,0 +1,5 @@
+#include "registry/RemovePreviousRegistrations.h"
+
+void RemovePreviousRegistrations() {
+  // Filled in by the removal of earlier registrations.
+}

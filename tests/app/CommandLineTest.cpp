@@ -1,0 +1,99 @@
+// The argument scan, fed argument arrays as CommandLineToArgvW gives them.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+// Splits a raw command line (after the program name) the way WinMain does.
+struct SplitCommandLine {
+  explicit SplitCommandLine(const std::wstring& arguments) {
+    std::wstring line = L"\"C:\\dist\\QuorvellaSetup.exe\" " + arguments;
+    argv = CommandLineToArgvW(line.c_str(), &argc);
+  }
+  ~SplitCommandLine() { LocalFree(argv); }
+  int argc = 0;
+  wchar_t** argv = nullptr;
+};
+
+struct Expected {
+  int unattended;
+  const wchar_t* folder;  // null: none from an argument
+  int folderIsDefault;
+  int systemLevel;
+  int emoji, shortcuts, noRegistry, stillwren, classic;
+};
+
+struct ScanCase {
+  const wchar_t* commandLine;
+  Expected expected;
+};
+
+const ScanCase kScanCases[] = {
+    {L"", {0, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+    {L"--silent", {1, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+    {L"--silent --path=", {1, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+    {L"--silent --path=D:\\Apps\\Q", {1, L"D:\\Apps\\Q", 0, 0, 0, 0, 0, 0, 0}},
+    {L"--silent --system-level", {1, nullptr, 1, 1, 0, 0, 0, 0, 0}},
+    // The first folder source wins.
+    {L"--system-level --path=D:\\X --silent", {1, nullptr, 1, 1, 0, 0, 0, 0, 0}},
+    {L"--path=D:\\X --system-level --silent", {1, L"D:\\X", 0, 1, 0, 0, 0, 0, 0}},
+    {L"--path=D:\\A --path=D:\\B --silent", {1, L"D:\\A", 0, 0, 0, 0, 0, 0, 0}},
+    {L"--path= --path=D:\\B --silent", {1, L"D:\\B", 0, 0, 0, 0, 0, 0, 0}},
+    // Case-sensitive.
+    {L"--SILENT --Shortcuts --PATH=D:\\X --System-Level", {0, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+    // Found inside longer arguments.
+    {L"/x--silent", {1, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+    {L"--path=D:\\--shortcuts", {0, L"D:\\--shortcuts", 0, 0, 0, 1, 0, 0, 0}},
+    {L"a--path=D:\\X", {0, L"=D:\\X", 0, 0, 0, 0, 0, 0, 0}},
+    {L"--path=D:\\--system-level", {0, L"D:\\--system-level", 0, 1, 0, 0, 0, 0, 0}},
+    // Quoted folders with blanks, around the whole argument or the part after "--path=".
+    {L"--silent \"--path=C:\\My Apps\\Q\"", {1, L"C:\\My Apps\\Q", 0, 0, 0, 0, 0, 0, 0}},
+    {L"--silent --path=\"C:\\My Apps\\Q\"", {1, L"C:\\My Apps\\Q", 0, 0, 0, 0, 0, 0, 0}},
+    // Every flag, and one argument switching on several.
+    {L"--install_emoji --shortcuts --no_registry_writes --stillwren --classic_theme",
+     {0, nullptr, 0, 0, 1, 1, 1, 1, 1}},
+    {L"--shortcuts--stillwren--classic_theme", {0, nullptr, 0, 0, 0, 1, 0, 1, 1}},
+    {L"--stillwren-quorvella", {0, nullptr, 0, 0, 0, 0, 0, 1, 0}},
+    {L"unrelated words --", {0, nullptr, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+TEST(ScanArgumentsTest, CommandLineTable) {
+  for (const ScanCase& scan : kScanCases) {
+    SCOPED_TRACE(testing::Message() << "command line: " << std::wstring(scan.commandLine).size()
+                                    << " characters, case " << (&scan - kScanCases));
+    SplitCommandLine split(scan.commandLine);
+    ASSERT_NE(split.argv, nullptr);
+    CommandLineOptions options = ScanArguments(split.argc, split.argv);
+    const Expected& want = scan.expected;
+    EXPECT_EQ(options.unattended, want.unattended);
+    if (want.folder == nullptr) {
+      EXPECT_EQ(options.folder, nullptr);
+    } else {
+      ASSERT_NE(options.folder, nullptr);
+      EXPECT_EQ(std::wstring(options.folder), std::wstring(want.folder));
+    }
+    EXPECT_EQ(options.folderIsDefault, want.folderIsDefault);
+    EXPECT_EQ(options.systemLevel, want.systemLevel);
+    EXPECT_EQ(options.installEmojiFont, want.emoji);
+    EXPECT_EQ(options.createShortcuts, want.shortcuts);
+    EXPECT_EQ(options.noRegistryWrites, want.noRegistry);
+    EXPECT_EQ(options.stillwrenMode, want.stillwren);
+    EXPECT_EQ(options.classicTheme, want.classic);
+  }
+}
+
+TEST(ScanArgumentsTest, FolderPointsIntoTheArgumentAndArgumentZeroIsNeverExamined) {
+  const wchar_t* arguments[] = {L"--silent --path=C:\\Self", L"x--path=C:\\Target"};
+  CommandLineOptions options = ScanArguments(2, arguments);
+  EXPECT_EQ(options.unattended, 0);
+  EXPECT_EQ(options.folder, arguments[1] + 7);
+}
+
+}  // namespace

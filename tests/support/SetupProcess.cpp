@@ -1,0 +1,274 @@
+#include "support/SetupProcess.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "support/FileSystem.h"
+
+namespace testing_support {
+
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kMessageBoxIconId = 1088;
+constexpr DWORD kPollMs = 20;
+
+const wchar_t* VersionName(WindowsVersion version) {
+  switch (version) {
+    case WindowsVersion::kXp: return L"winxp64";
+    case WindowsVersion::kVista: return L"vista";
+    case WindowsVersion::kWin7: return L"win7";
+    case WindowsVersion::kWin8: return L"win8";
+    case WindowsVersion::kWin81: return L"win81";
+    case WindowsVersion::kWin10: return L"win10";
+  }
+  return L"win10";
+}
+
+// Wine's per-program Windows version for QuorvellaSetup.exe.
+void SimulateWindowsVersion(WindowsVersion version) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\QuorvellaSetup.exe",
+                            0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t* name = VersionName(version);
+  RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                 static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId != search->processId || !IsWindowVisible(window)) return TRUE;
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  if (wcscmp(className, search->className) == 0) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopWindows(DWORD processId, const wchar_t* className) {
+  WindowSearch search{processId, className, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Pixels of a `size` x `size` square, as 32-bit BGRA values, drawn by `paint` into a memory DC.
+template <typename Paint>
+std::vector<DWORD> Render(int size, Paint paint) {
+  std::vector<DWORD> pixels(static_cast<size_t>(size * size));
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  paint(memory, screen);
+  GdiFlush();
+  memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  for (DWORD& pixel : pixels) pixel &= 0x00FFFFFF;
+  return pixels;
+}
+
+// Share of the icon's opaque pixels that the screen shows the same.
+double IconMatch(const std::vector<DWORD>& shown, HICON icon, int size) {
+  auto onBackground = [&](COLORREF color) {
+    return Render(size, [&](HDC dc, HDC) {
+      RECT all = {0, 0, size, size};
+      HBRUSH brush = CreateSolidBrush(color);
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    });
+  };
+  std::vector<DWORD> onBlack = onBackground(RGB(0, 0, 0));
+  std::vector<DWORD> onWhite = onBackground(RGB(255, 255, 255));
+  size_t opaque = 0, same = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (onBlack[i] != onWhite[i]) continue;
+    ++opaque;
+    if (onBlack[i] == shown[i]) ++same;
+  }
+  return opaque == 0 ? 0.0 : static_cast<double>(same) / static_cast<double>(opaque);
+}
+
+// Which standard icon the box shows, told apart by what the screen shows where its icon is:
+// icon handles of another process cannot be compared.
+std::wstring IconKind(HWND box) {
+  HWND icon = GetDlgItem(box, kMessageBoxIconId);
+  if (icon == nullptr || !IsWindowVisible(icon)) return L"";
+  if (SendMessageW(icon, STM_GETICON, 0, 0) == 0) return L"";
+  struct { LPCWSTR id; const wchar_t* kind; } kinds[] = {
+      {IDI_HAND, L"error"}, {IDI_QUESTION, L"question"}, {IDI_EXCLAMATION, L"warning"},
+      {IDI_ASTERISK, L"information"}};
+  int size = GetSystemMetrics(SM_CXICON);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    RedrawWindow(icon, nullptr, nullptr, RDW_UPDATENOW);
+    RECT place;
+    GetWindowRect(icon, &place);
+    std::vector<DWORD> shown = Render(size, [&](HDC dc, HDC screen) {
+      BitBlt(dc, 0, 0, size, size, screen, place.left, place.top, SRCCOPY);
+    });
+    for (const auto& kind : kinds) {
+      if (IconMatch(shown, LoadIconW(nullptr, kind.id), size) > 0.9) return kind.kind;
+    }
+    Sleep(20);
+  }
+  return L"other";
+}
+
+std::string Describe(const MessageBoxSeen& box) {
+  return "[" + Narrow(box.caption) + "] \"" + Narrow(box.text) + "\" icon=" + Narrow(box.icon);
+}
+
+}  // namespace
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[4096] = {};
+  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      5000, nullptr);
+  return text;
+}
+
+MessageBoxSeen ReadMessageBox(HWND box) {
+  MessageBoxSeen seen;
+  seen.box = box;
+  wchar_t caption[512] = {};
+  GetWindowTextW(box, caption, 512);
+  seen.caption = caption;
+  HWND text = GetDlgItem(box, kMessageBoxTextId);
+  if (text != nullptr) seen.text = WindowText(text);
+  seen.icon = IconKind(box);
+  seen.owner = GetWindow(box, GW_OWNER);
+  return seen;
+}
+
+SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
+                           WindowsVersion version) {
+  SimulateWindowsVersion(version);
+  std::wstring program = ProgramFolder() + L"\\QuorvellaSetup.exe";
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
+  mutableLine.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDirectory.c_str(), &startup, &info)) {
+    ADD_FAILURE() << "cannot start setup, error " << GetLastError();
+    return;
+  }
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  processId_ = info.dwProcessId;
+}
+
+SetupProcess::~SetupProcess() {
+  if (process_ == nullptr) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 99);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+}
+
+HWND SetupProcess::WaitForWindow(const wchar_t* className, DWORD timeoutMs) {
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (process_ != nullptr && GetTickCount64() < deadline) {
+    std::vector<HWND> windows = TopWindows(processId_, className);
+    if (!windows.empty()) return windows.front();
+    if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) break;
+  }
+  return nullptr;
+}
+
+MessageBoxSeen SetupProcess::WaitForMessageBox(DWORD timeoutMs) {
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (process_ != nullptr && GetTickCount64() < deadline) {
+    for (HWND box : TopWindows(processId_, L"#32770")) {
+      if (std::find(seenBoxes_.begin(), seenBoxes_.end(), box) != seenBoxes_.end()) continue;
+      // The box is filled while it is created; wait until its buttons exist.
+      if (GetDlgItem(box, kMessageBoxTextId) == nullptr) continue;
+      seenBoxes_.push_back(box);
+      return ReadMessageBox(box);
+    }
+    if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) break;
+  }
+  return MessageBoxSeen();
+}
+
+void SetupProcess::Answer(HWND box, int buttonId) {
+  // Posted, not sent: the box's owner may be busy in a modal loop of its own.
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+}
+
+bool SetupProcess::WaitForExit(DWORD timeoutMs) {
+  if (process_ == nullptr) return false;
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (GetTickCount64() < deadline) {
+    if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process_, &exitCode_);
+      return true;
+    }
+    MessageBoxSeen box = WaitForMessageBox(0);
+    if (box.box != nullptr) {
+      dismissed_.push_back(box);
+      Answer(box.box, GetDlgItem(box.box, IDOK) ? IDOK : IDNO);
+    }
+  }
+  TerminateProcess(process_, 99);
+  WaitForSingleObject(process_, 5000);
+  return false;
+}
+
+SetupOutcome RunSetup(const std::wstring& arguments, const std::wstring& currentDirectory,
+                      const std::vector<ExpectedBox>& expected, WindowsVersion version) {
+  SetupOutcome outcome;
+  SetupProcess setup(arguments, currentDirectory, version);
+  if (!setup.Started()) return outcome;
+  for (const ExpectedBox& want : expected) {
+    MessageBoxSeen box = setup.WaitForMessageBox(30000);
+    if (box.box == nullptr) {
+      ADD_FAILURE() << "expected a message box [" << Narrow(want.caption) << "] \""
+                    << Narrow(want.text) << "\", none came";
+      break;
+    }
+    EXPECT_EQ(Narrow(box.caption), Narrow(want.caption)) << Describe(box);
+    if (want.textContains) {
+      EXPECT_NE(box.text.find(want.text), std::wstring::npos)
+          << "expected the text to hold \"" << Narrow(want.text) << "\"; " << Describe(box);
+    } else {
+      EXPECT_EQ(Narrow(box.text), Narrow(want.text)) << Describe(box);
+    }
+    EXPECT_EQ(Narrow(box.icon), Narrow(want.icon)) << Describe(box);
+    SetupProcess::Answer(box.box, want.answer);
+  }
+  outcome.exited = setup.WaitForExit(60000);
+  EXPECT_TRUE(outcome.exited) << "setup did not end in time";
+  for (const MessageBoxSeen& box : setup.UnansweredBoxes()) {
+    ADD_FAILURE() << "unexpected message box " << Describe(box);
+  }
+  outcome.exitCode = setup.ExitCode();
+  return outcome;
+}
+
+}  // namespace testing_support
