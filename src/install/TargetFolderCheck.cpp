@@ -194,9 +194,10 @@ void ShowTargetRefusal(HWND owner, const wchar_t* target, TargetRefusal refusal)
   if (refusal == kTargetEmpty) {
     text = L"Quorvella cannot be installed: no install folder was given.";
   } else {
-    // A very long text is shown cut; the reason says it was too long.
-    std::wstring shown(target, bounded::LengthWithin(target, 300));
-    if (target[shown.size()] != L'\0') shown += L"...";
+    // A text too long to be used is shown cut, so the box stays on the screen; the reason says
+    // it was too long.
+    std::wstring shown(target, bounded::LengthWithin(target, kMaxTargetLength + 1));
+    if (shown.size() > kMaxTargetLength) shown = shown.substr(0, 100) + L"...";
     text = L"Quorvella cannot be installed into the folder \"" + shown + L"\": " +
            ReasonText(refusal);
   }

@@ -202,7 +202,7 @@ HWND SetupProcess::WaitForWindow(const wchar_t* className, DWORD timeoutMs) {
 
 MessageBoxSeen SetupProcess::WaitForMessageBox(DWORD timeoutMs) {
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (process_ != nullptr && GetTickCount64() < deadline) {
+  while (process_ != nullptr) {
     for (HWND box : TopWindows(processId_, L"#32770")) {
       if (std::find(seenBoxes_.begin(), seenBoxes_.end(), box) != seenBoxes_.end()) continue;
       // The box is filled while it is created; wait until its buttons exist.
@@ -210,6 +210,7 @@ MessageBoxSeen SetupProcess::WaitForMessageBox(DWORD timeoutMs) {
       seenBoxes_.push_back(box);
       return ReadMessageBox(box);
     }
+    if (GetTickCount64() >= deadline) break;
     if (WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0) break;
   }
   return MessageBoxSeen();
