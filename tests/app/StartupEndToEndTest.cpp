@@ -1,6 +1,8 @@
 // The setup program started as a separate process: unattended mode's command-line errors and
 // the interactive window.
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,69 @@ TEST(StartupTest, NoArgumentsOpensTheSetupWindowAndClosingItExitsZero) {
   ASSERT_TRUE(setup.WaitForExit());
   EXPECT_EQ(setup.ExitCode(), 0u);
   EXPECT_TRUE(setup.UnansweredBoxes().empty());
+}
+
+// The default install folder of "--system-level"; tests remove what they install there.
+std::wstring DefaultInstallFolder() {
+  wchar_t programFiles[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
+  return std::wstring(programFiles) + L"\\Quorvella";
+}
+
+void RemoveDefaultInstall() {
+  std::wstring list = DefaultInstallFolder() + L'\0';
+  SHFILEOPSTRUCTW operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list.c_str();
+  operation.fFlags = FOF_NO_UI;
+  if (PathExists(DefaultInstallFolder())) SHFileOperationW(&operation);
+  ASSERT_FALSE(PathExists(DefaultInstallFolder()));
+}
+
+// Which folder receives the install: the first folder source on the command line wins.
+TEST(StartupTest, TheFirstFolderSourceWins) {
+  std::wstring folder = FreshTestFolder();
+  Distribution distribution = MakeDistribution(folder + L"\\dist");
+  std::wstring onD = L"D:\\quorvella-tests\\StartupTest";
+  CreateFolders(onD);
+  DeleteTestTree(onD);
+  std::wstring a = folder + L"\\A", b = folder + L"\\B";
+  const struct {
+    std::wstring arguments;
+    std::wstring installedInto;
+  } cases[] = {
+      {L"--silent --no_registry_writes --path=" + onD + L"\\Apps\\Q", onD + L"\\Apps\\Q"},
+      {L"--path=" + a + L" --path=" + b + L" --silent --no_registry_writes", a},
+      {L"--no_registry_writes --path=" + b + L" --system-level --silent", b},
+      {L"--silent --no_registry_writes --system-level", DefaultInstallFolder()},
+      {L"--no_registry_writes --system-level --path=" + a + L" --silent", DefaultInstallFolder()},
+  };
+  RemoveDefaultInstall();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.arguments));
+    SetupOutcome outcome = RunSetup(c.arguments, distribution.folder);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(ListTree(c.installedInto), PayloadTree());
+    if (c.installedInto == DefaultInstallFolder()) {
+      EXPECT_FALSE(PathExists(a + L"\\chrome.exe")) << "a later --path= must be ignored";
+      RemoveDefaultInstall();
+    } else {
+      DeleteTestTree(c.installedInto);
+    }
+  }
+  DeleteTestTree(onD);
+}
+
+// Options are case-sensitive: without the exact "--silent" the window opens.
+TEST(StartupTest, OptionsInOtherCaseSwitchNothingOn) {
+  std::wstring folder = FreshTestFolder();
+  SetupProcess setup(L"--SILENT --Path=C:\\X", folder);
+  HWND window = setup.WaitForWindow(L"MyWindowClass");
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(setup.WaitForExit());
+  EXPECT_EQ(setup.ExitCode(), 0u);
+  EXPECT_FALSE(PathExists(L"C:\\X"));
 }
 
 }  // namespace
