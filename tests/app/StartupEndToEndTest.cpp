@@ -93,6 +93,50 @@ TEST(StartupTest, TheFirstFolderSourceWins) {
   DeleteTestTree(onD);
 }
 
+// Points the prefix's Program Files folder elsewhere for the lifetime of the object.
+class ProgramFilesOverride {
+ public:
+  explicit ProgramFilesOverride(const std::wstring& folder) {
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                  KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+    DWORD size = sizeof saved_;
+    RegQueryValueExW(key_, L"ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(saved_), &size);
+    Set(folder.c_str());
+  }
+  ~ProgramFilesOverride() {
+    Set(saved_);
+    RegCloseKey(key_);
+  }
+
+ private:
+  void Set(const wchar_t* folder) {
+    RegSetValueExW(key_, L"ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                   static_cast<DWORD>((wcslen(folder) + 1) * sizeof(wchar_t)));
+  }
+  HKEY key_ = nullptr;
+  wchar_t saved_[MAX_PATH] = {};
+};
+
+// A default install folder that cannot be built whole is no folder at all: a cut text would
+// name another folder.
+TEST(StartupTest, ADefaultFolderThatDoesNotFitIsNoFolder) {
+  std::wstring folder = FreshTestFolder();
+  Distribution distribution = MakeDistribution(folder + L"\\dist");
+  // 255 characters: with "\\Quorvella" the folder would pass 259.
+  std::wstring longProgramFiles = folder + L"\\" + std::wstring(254 - folder.size(), L'p');
+  CreateFolders(longProgramFiles);
+  {
+    ProgramFilesOverride programFiles(longProgramFiles);
+    wchar_t seen[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, seen);
+    ASSERT_EQ(Narrow(seen), Narrow(longProgramFiles)) << "the override has no effect";
+    SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes --system-level",
+                                    distribution.folder, {{kSetupCaption, kNoPathText, L"error"}});
+    EXPECT_EQ(outcome.exitCode, 0u);
+  }
+  EXPECT_EQ(ListTree(longProgramFiles).size(), 0u) << "nothing may be installed into a cut folder";
+}
+
 // Options are case-sensitive: without the exact "--silent" the window opens.
 TEST(StartupTest, OptionsInOtherCaseSwitchNothingOn) {
   std::wstring folder = FreshTestFolder();
