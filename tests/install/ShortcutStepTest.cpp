@@ -1,0 +1,237 @@
+// The shortcut step in this process, with the current user's desktop and Programs folders
+// pointed at scratch folders (through a scratch HKEY_CURRENT_USER), so that folder lookups can be
+// made to fail or to give paths too long for a link, and COM initialisations can be counted.
+#include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "install/InstallRun.h"
+#include "install/InstallState.h"
+#include "install/Shortcuts.h"
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+
+namespace {
+
+using namespace testing_support;
+
+const wchar_t kUserShellFolders[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+std::wstring FolderLookup(int csidl, HRESULT* result) {
+  wchar_t path[MAX_PATH] = {};
+  *result = SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+class ShortcutStepTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = FreshTestFolder();
+    scratchPath_ = L"Software\\QuorvellaTestSandbox\\shortcuts-" +
+                   std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchPath_.c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratch_), ERROR_SUCCESS);
+    savedPerUser_ = g_perUser;
+    g_perUser = 1;
+  }
+  void TearDown() override {
+    g_perUser = savedPerUser_;
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    if (scratch_ != nullptr) RegCloseKey(scratch_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
+  }
+
+  // Points the current user's desktop and Programs folders at these paths, and checks that the
+  // shell now answers with them (or fails for a missing folder), so that no test can reach the
+  // prefix's real folders.
+  void RedirectFolders(const std::wstring& desktop, const std::wstring& programs) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(scratch_, kUserShellFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const struct {
+      const wchar_t* name;
+      const std::wstring& path;
+      int csidl;
+    } folders[] = {{L"Desktop", desktop, CSIDL_DESKTOPDIRECTORY},
+                   {L"Programs", programs, CSIDL_PROGRAMS}};
+    for (const auto& folder : folders) {
+      RegSetValueExW(key, folder.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.path.c_str()),
+                     static_cast<DWORD>((folder.path.size() + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(key);
+    for (const auto& folder : folders) {
+      HRESULT result = E_FAIL;
+      std::wstring answer = FolderLookup(folder.csidl, &result);
+      if (IsDirectory(folder.path)) {
+        ASSERT_EQ(result, S_OK) << Narrow(folder.path);
+        ASSERT_EQ(_wcsicmp(answer.c_str(), folder.path.c_str()), 0) << Narrow(answer);
+      } else {
+        ASSERT_TRUE(FAILED(result)) << "lookup of a missing folder gave " << Narrow(answer);
+      }
+    }
+  }
+
+  std::wstring Folder(const std::wstring& name) {
+    std::wstring folder = root_ + L"\\" + name;
+    CreateFolders(folder);
+    return folder;
+  }
+
+  std::wstring root_;
+  std::wstring scratchPath_;
+  HKEY scratch_ = nullptr;
+  int savedPerUser_ = 1;
+};
+
+TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSaved) {
+  // With the 14 characters of "\Quorvella.lnk" a folder of 246 or more characters gives a link
+  // path past 259 characters; 245 still fits.
+  auto deep = [&](const std::wstring& name, size_t length) {
+    return Folder(name + L"\\" + std::wstring(length - root_.size() - name.size() - 2, L'x'));
+  };
+  const struct {
+    const char* name;
+    std::wstring desktop;
+    std::wstring programs;
+    bool desktopLink;
+    bool programsLink;
+  } cases[] = {
+      {"both usable", Folder(L"desk1"), Folder(L"prog1"), true, true},
+      {"desktop path would be cut", deep(L"desk2", 246), Folder(L"prog2"), false, true},
+      {"programs path would be cut", Folder(L"desk3"), deep(L"prog3", 250), true, false},
+      {"longest desktop that fits", deep(L"desk4", 245), Folder(L"prog4"), true, true},
+      {"desktop lookup fails", root_ + L"\\missing-desktop", Folder(L"prog5"), false, true},
+      {"programs lookup fails", Folder(L"desk6"), root_ + L"\\missing-programs", true, false},
+  };
+  std::wstring target = Folder(L"browser");
+  WriteTextFile(target + L"\\chrome.exe", "browser");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(RedirectFolders(c.desktop, c.programs));
+    CreateShortcuts(target.c_str(), 1, 1);
+    const struct {
+      const std::wstring& folder;
+      bool linked;
+    } expected[] = {{c.desktop, c.desktopLink}, {c.programs, c.programsLink}};
+    for (const auto& e : expected) {
+      std::vector<std::wstring> want;
+      if (e.linked) want.push_back(L"Quorvella.lnk");
+      // Nothing else: no link under a cut name, no folder made for a failed lookup.
+      if (IsDirectory(e.folder)) {
+        EXPECT_EQ(ListTree(e.folder), want) << Narrow(e.folder);
+      } else {
+        EXPECT_FALSE(e.linked);
+      }
+    }
+  }
+  EXPECT_FALSE(PathExists(root_ + L"\\missing-desktop"));
+  EXPECT_FALSE(PathExists(root_ + L"\\missing-programs"));
+}
+
+// Runs the step on a new thread that already has COM in the multithreaded apartment.
+DWORD WINAPI ShortcutsInMultithreadedApartment(void* target) {
+  HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  CreateShortcuts(static_cast<const wchar_t*>(target), 0, 0);
+  // The step must have left the thread's apartment as it was: still multithreaded.
+  HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(again)) CoUninitialize();
+  if (SUCCEEDED(joined)) CoUninitialize();
+  return SUCCEEDED(joined) && again == S_FALSE ? 0 : 1;
+}
+
+TEST_F(ShortcutStepTest, AThreadInAnotherApartmentModeGetsNoLinks) {
+  std::wstring desktop = Folder(L"desktop");
+  std::wstring programs = Folder(L"programs");
+  ASSERT_NO_FATAL_FAILURE(RedirectFolders(desktop, programs));
+  std::wstring target = root_ + L"\\browser";
+  HANDLE thread = CreateThread(nullptr, 0, ShortcutsInMultithreadedApartment,
+                               const_cast<wchar_t*>(target.c_str()), 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeThread(thread, &exitCode);
+  CloseHandle(thread);
+  EXPECT_EQ(exitCode, 0u) << "the thread's apartment was changed";
+  EXPECT_EQ(ListTree(desktop).size(), 0u);
+  EXPECT_EQ(ListTree(programs).size(), 0u);
+}
+
+// Counts the COM initialisations and uninitialisations made on the thread it is registered on.
+// COM interfaces have no virtual destructor by design; the object is never deleted through one.
+#ifdef __GNUC__
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
+class CountingInitializeSpy : public IInitializeSpy {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IInitializeSpy)) {
+      *object = static_cast<IInitializeSpy*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE PreInitialize(DWORD mode, DWORD) override {
+    ++initializations;
+    lastMode = mode;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override {
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD) override {
+    ++uninitializations;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD) override { return S_OK; }
+
+  int initializations = 0;
+  int uninitializations = 0;
+  DWORD lastMode = 0xdeadbeef;
+};
+#ifdef __GNUC__
+#pragma GCC diagnostic pop
+#endif
+
+TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
+  std::wstring desktop = Folder(L"desktop");
+  std::wstring programs = Folder(L"programs");
+  ASSERT_NO_FATAL_FAILURE(RedirectFolders(desktop, programs));
+  Distribution distribution = MakeDistribution(root_ + L"\\dist");
+  std::wstring previousDirectory = CurrentDirectory();
+  ASSERT_TRUE(SetCurrentDirectoryW(distribution.folder.c_str()));
+
+  for (int createShortcuts : {0, 1}) {
+    SCOPED_TRACE(createShortcuts);
+    CountingInitializeSpy spy;
+    ULARGE_INTEGER cookie = {};
+    ASSERT_EQ(CoRegisterInitializeSpy(&spy, &cookie), S_OK);
+    std::wstring target = root_ + L"\\target" + std::to_wstring(createShortcuts);
+    int result = RunInstall(nullptr, target.c_str(), 0, createShortcuts, 1, 1, 1);
+    CoRevokeInitializeSpy(cookie);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(spy.initializations, createShortcuts);
+    EXPECT_EQ(spy.uninitializations, createShortcuts);
+    if (createShortcuts) {
+      EXPECT_EQ(spy.lastMode, static_cast<DWORD>(COINIT_APARTMENTTHREADED));
+      EXPECT_TRUE(IsFile(desktop + L"\\Quorvella.lnk"));
+      EXPECT_TRUE(IsFile(programs + L"\\Quorvella.lnk"));
+    } else {
+      EXPECT_EQ(ListTree(desktop).size(), 0u);
+      EXPECT_EQ(ListTree(programs).size(), 0u);
+    }
+  }
+  SetCurrentDirectoryW(previousDirectory.c_str());
+}
+
+}  // namespace
