@@ -1,10 +1,142 @@
 #include "app/SetupWindow.h"
 
+#include <commctrl.h>
+
+#include "app/DefaultInstallFolder.h"
+#include "app/OsMajorVersion.h"
+#include "app/SetupControls.h"
+#include "app/StartupMove.h"
+#include "common/Handles.h"
+#include "install/InstallRun.h"
+#include "install/InstallState.h"
+#include "registry/FindExistingInstallDir.h"
+
+namespace {
+
+constexpr wchar_t kCaption[] = L"Quorvella Setup";
+
+int IsChecked(HWND box) {
+  return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+void SetCheck(HWND box, int checked) {
+  SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
+
+// The proposed folder: an earlier install's folder, else the default install folder. The
+// lookup's text starts with the opening quote of the registered command, which is skipped.
+void FillProposedFolder() {
+  HeapBlock existing(FindExistingInstallDir());
+  if (existing.Get() != nullptr) {
+    const wchar_t* command = static_cast<const wchar_t*>(existing.Get());
+    SetWindowTextW(g_pathEdit, command[0] != L'\0' ? command + 1 : L"");
+    return;
+  }
+  // A default folder that cannot be built whole is not replaced by another one: the box stays
+  // empty and the install refuses an empty folder with its own message.
+  wchar_t folder[MAX_PATH] = {};
+  BuildDefaultInstallFolder(folder, MAX_PATH);
+  SetWindowTextW(g_pathEdit, folder);
+}
+
+// A click on a scope radio button: mark it, clear the other one, set the scope.
+void PickScope(HWND window, int perUser) {
+  SetCheck(GetDlgItem(window, kIdCurrentUserRadio), perUser);
+  SetCheck(GetDlgItem(window, kIdAllUsersRadio), !perUser);
+  g_perUser = perUser;
+}
+
+void OnCreate(HWND window) {
+  // Runs before the lookup and before anything is shown.
+  MoveTemporaryItemToAppData();
+  CreateSetupFont();
+  CreateSetupControls(window, OsMajorVersion());
+  FillProposedFolder();
+  // The radio buttons show the scope the install will use, which "--system-level" may already
+  // have set to all users.
+  SetCheck(g_currentUserRadio, g_perUser);
+  SetCheck(g_allUsersRadio, !g_perUser);
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+}
+
+// Checking the box enables the two shortcut modes without checking them; unchecking disables
+// both and clears the Stillwren mode, while the classic mode keeps its mark (greyed) and still
+// reaches the install.
+void OnShortcutsClicked() {
+  if (IsChecked(g_shortcutsCheck)) {
+    EnableWindow(g_stillwrenCheck, FALSE);
+    EnableWindow(g_classicCheck, FALSE);
+    SetCheck(g_shortcutsCheck, 0);
+    SetCheck(g_stillwrenCheck, 0);
+  } else {
+    EnableWindow(g_stillwrenCheck, TRUE);
+    EnableWindow(g_classicCheck, TRUE);
+    SetCheck(g_shortcutsCheck, 1);
+  }
+}
+
+// Runs the install with the folder exactly as typed and every box as it stands, hidden or
+// disabled ones included. After a failed run the window stays as it is for another try.
+void OnOk(HWND window) {
+  int length = GetWindowTextLengthW(g_pathEdit);
+  HeapBlock folder(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY,
+                             (static_cast<SIZE_T>(length) + 1) * sizeof(wchar_t)));
+  if (folder.Get() == nullptr) return;
+  wchar_t* text = static_cast<wchar_t*>(folder.Get());
+  GetWindowTextW(g_pathEdit, text, length + 1);
+
+  int installed = RunInstall(window, text, IsChecked(g_emojiCheck), IsChecked(g_shortcutsCheck),
+                             IsChecked(g_noRegistryCheck), IsChecked(g_stillwrenCheck),
+                             IsChecked(g_classicCheck));
+  if (!installed) return;
+  MessageBoxW(window, L"Quorvella setup has successfully completed.", kCaption, MB_OK);
+  ReleaseSetupFont();
+  PostQuitMessage(0);
+}
+
+void OnCancel(HWND window) {
+  if (MessageBoxW(window, L"Would you like to cancel Quorvella Setup?", kCaption, MB_YESNO) !=
+      IDYES) {
+    return;
+  }
+  ReleaseSetupFont();
+  PostQuitMessage(0);
+}
+
+void OnCommand(HWND window, int id, int notification) {
+  switch (id) {
+    case kIdEmojiCheck: Toggle(g_emojiCheck); break;
+    case kIdShortcutsCheck: OnShortcutsClicked(); break;
+    case kIdNoRegistryCheck: Toggle(g_noRegistryCheck); break;
+    case kIdStillwrenCheck: Toggle(g_stillwrenCheck); break;
+    case kIdClassicCheck: Toggle(g_classicCheck); break;
+    case kIdOkButton: OnOk(window); break;
+    case kIdCancelButton: OnCancel(window); break;
+    // Radio buttons also send BN_DOUBLECLICKED; only a click picks the scope.
+    case kIdCurrentUserRadio:
+      if (notification == BN_CLICKED) PickScope(window, 1);
+      break;
+    case kIdAllUsersRadio:
+      if (notification == BN_CLICKED) PickScope(window, 0);
+      break;
+    default: break;  // the edit box's notifications and anything else
+  }
+}
+
+}  // namespace
+
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
+      OnCreate(window);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, LOWORD(wParam), HIWORD(wParam));
       return 0;
     case WM_DESTROY:
+      ReleaseSetupFont();
       PostQuitMessage(0);
       return 0;
     default:

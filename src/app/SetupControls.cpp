@@ -1,0 +1,93 @@
+#include "app/SetupControls.h"
+
+#include <commctrl.h>
+
+#include "install/InstallState.h"
+
+HFONT g_font = nullptr;
+HWND g_pathEdit = nullptr;
+HWND g_emojiCheck = nullptr;
+HWND g_shortcutsCheck = nullptr;
+HWND g_noRegistryCheck = nullptr;
+HWND g_stillwrenCheck = nullptr;
+HWND g_classicCheck = nullptr;
+HWND g_currentUserRadio = nullptr;
+HWND g_allUsersRadio = nullptr;
+
+namespace {
+
+// Check boxes and radio buttons are the manual kinds: a click changes no state by itself, the
+// window procedure sets every mark. No control is a tab stop or starts a group.
+constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+
+enum Visibility { kAlwaysAsStyled, kVisibleBeforeWindows10 };
+
+struct ControlRow {
+  const wchar_t* className;
+  const wchar_t* text;
+  DWORD style;
+  Visibility visibility;
+  int x, y, width, height;  // client pixels
+  int id;
+  HWND* store;  // null: the handle is not kept
+};
+
+const ControlRow kControls[] = {
+    {L"STATIC", L"Specify the location of the Quorvella folder.", kShown, kAlwaysAsStyled,
+     10, 10, 300, 25, kIdPathEdit, nullptr},
+    {L"EDIT", nullptr, kShown | WS_BORDER | ES_AUTOHSCROLL, kAlwaysAsStyled,
+     10, 50, 350, 25, kIdPathEdit, &g_pathEdit},
+    {L"BUTTON", L"Install Noto Emoji font", WS_CHILD | BS_CHECKBOX, kVisibleBeforeWindows10,
+     10, 90, 200, 25, kIdEmojiCheck, &g_emojiCheck},
+    {L"BUTTON", L"Create shortcuts for Quorvella", kShown | BS_CHECKBOX, kAlwaysAsStyled,
+     10, 120, 300, 25, kIdShortcutsCheck, &g_shortcutsCheck},
+    {L"BUTTON", L"Install without modifying the registry", kShown | BS_CHECKBOX, kAlwaysAsStyled,
+     10, 150, 300, 25, kIdNoRegistryCheck, &g_noRegistryCheck},
+    {L"BUTTON", L"Enable Stillwren Quorvella mode in shortcut", kShown | WS_DISABLED | BS_CHECKBOX,
+     kAlwaysAsStyled, 10, 180, 300, 25, kIdStillwrenCheck, &g_stillwrenCheck},
+    {L"BUTTON", L"Enable classic v60 interface mode in shortcut",
+     kShown | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 210, 300, 25, kIdClassicCheck,
+     &g_classicCheck},
+    {L"BUTTON", L"Install for the current user", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
+     10, 240, 300, 25, kIdCurrentUserRadio, &g_currentUserRadio},
+    {L"BUTTON", L"Install for all users", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
+     10, 270, 300, 25, kIdAllUsersRadio, &g_allUsersRadio},
+    // Both buttons carry BS_DEFPUSHBUTTON; without dialog keyboard handling neither answers Enter.
+    {L"BUTTON", L"OK", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+     90, 340, 100, 25, kIdOkButton, nullptr},
+    {L"BUTTON", L"Cancel", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+     220, 340, 100, 25, kIdCancelButton, nullptr},
+    // Range left at the control's default, 0 to 100.
+    {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20, kIdProgressBar,
+     &g_progressBar},
+};
+
+}  // namespace
+
+void CreateSetupFont() {
+  g_font = CreateFontW(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+void ReleaseSetupFont() {
+  if (g_font != nullptr) {
+    DeleteObject(g_font);
+    g_font = nullptr;
+  }
+}
+
+void CreateSetupControls(HWND window, DWORD osMajorVersion) {
+  for (const ControlRow& row : kControls) {
+    DWORD style = row.style;
+    if (row.visibility == kVisibleBeforeWindows10 && osMajorVersion < 10) style |= WS_VISIBLE;
+    HWND control = CreateWindowExW(0, row.className, row.text, style, row.x, row.y, row.width,
+                                   row.height, window,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
+                                   nullptr, nullptr);
+    if (row.store != nullptr) *row.store = control;
+    if (control != nullptr && row.store != &g_progressBar) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), TRUE);
+    }
+  }
+}

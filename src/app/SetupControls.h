@@ -1,0 +1,44 @@
+// The controls of the setup window: their handles and the table they are built from.
+#pragma once
+
+#include <windows.h>
+
+// Control ids. The label shares 1001 with the edit box; nothing addresses either by id.
+enum SetupControlId : int {
+  kIdPathEdit = 1001,
+  kIdEmojiCheck = 1002,
+  kIdShortcutsCheck = 1003,
+  kIdNoRegistryCheck = 1004,
+  kIdStillwrenCheck = 1005,
+  kIdOkButton = 1006,
+  kIdCancelButton = 1007,
+  kIdProgressBar = 1008,
+  kIdClassicCheck = 1009,
+  kIdCurrentUserRadio = 1010,
+  kIdAllUsersRadio = 1011,
+};
+
+// Handles of the controls that the window procedure reads or changes (one setup window per
+// process). g_progressBar is declared in install/InstallState.h: the install run drives it.
+extern HFONT g_font;
+extern HWND g_pathEdit;
+extern HWND g_emojiCheck;
+extern HWND g_shortcutsCheck;
+extern HWND g_noRegistryCheck;
+extern HWND g_stillwrenCheck;
+extern HWND g_classicCheck;
+extern HWND g_currentUserRadio;
+extern HWND g_allUsersRadio;
+
+// Creates g_font, a 14-pixel Tahoma; it may come back null, and the controls then keep the
+// system font.
+void CreateSetupFont();
+// Deletes g_font once; later calls do nothing.
+void ReleaseSetupFont();
+
+// Creates every control of the setup window as a child of `window`, in layout order (which is
+// also their order among the window's children), stores the handles above and g_progressBar,
+// and gives every control but the progress bar g_font. The emoji check box is visible only when
+// `osMajorVersion` is below 10. States are left as created: nothing checked, the two
+// shortcut-mode boxes disabled, the edit box empty, the progress bar at the control's default.
+void CreateSetupControls(HWND window, DWORD osMajorVersion);
