@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "registry/RemovePreviousRegistrations.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/SetupProcess.h"
@@ -82,6 +83,8 @@ class EmojiFontTest : public testing::Test {
         << "another font's entry was changed";
     DeleteFontValue(kForeignValue);
     RemoveInstalledFont();
+    // Runs with registry writes registered the browser in the prefix; take that away again.
+    RemovePreviousRegistrations();
   }
   void RemoveInstalledFont() {
     DeleteFontValue(kEmojiValue);
@@ -139,8 +142,8 @@ TEST_F(EmojiFontTest, WithoutTheOptionTheFontStaysInTheDistribution) {
 }
 
 TEST_F(EmojiFontTest, RemovingEarlierRegistrationsKeepsTheFontListed) {
-  ASSERT_NO_FATAL_FAILURE(Install(L"--install_emoji --no_registry_writes"));
-  // With registry writes on, the earlier registrations are removed before the new ones.
+  ASSERT_NO_FATAL_FAILURE(Install(L"--install_emoji"));
+  // The second run removes the registration the first one wrote before it writes its own.
   ASSERT_NO_FATAL_FAILURE(Install(L""));
   EXPECT_EQ(ReadTextFile(installedFont_), fixtureFont_);
   ExpectEmojiValue();
