@@ -22,3 +22,4 @@ export DISPLAY=":$display"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+"$here/scripts/native-checks.sh" "$build-native"
