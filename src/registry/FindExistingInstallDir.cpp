@@ -1,6 +1,83 @@
 #include "registry/FindExistingInstallDir.h"
 
+#include <windows.h>
+
+#include "common/BoundedString.h"
+#include "common/Handles.h"
+#include "registry/ClientNameMatch.h"
+#include "registry/RegistryLayout.h"
+
+namespace {
+
+// Holds any key name: the registry limits them to 255 characters.
+constexpr DWORD kNameCapacity = 260;
+// Bytes the command read may fill.
+constexpr LONG kCommandBytes = 520;
+constexpr size_t kCommandCharacters = kCommandBytes / sizeof(wchar_t);
+// One character more than the read may fill, zeroed at allocation: the block stays terminated
+// also when the stored command fills all 520 bytes without a terminator of its own.
+constexpr size_t kResultBytes = kCommandBytes + sizeof(wchar_t);
+
+// The open command of the client `clientName` below `startMenu` in a new heap block, or null
+// when the key can't be opened, the command can't be read or doesn't fit.
+wchar_t* ReadOpenCommand(HKEY startMenu, const wchar_t* clientName) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(startMenu, clientName, 0, KEY_READ, &opened) != ERROR_SUCCESS) return nullptr;
+  RegKey client(opened);
+  HeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kResultBytes));
+  if (block.Get() == nullptr) return nullptr;
+  LONG size = kCommandBytes;
+  if (RegQueryValueW(client.Get(), layout::kOpenCommandKey, static_cast<wchar_t*>(block.Get()),
+                     &size) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return static_cast<wchar_t*>(block.Release());
+}
+
+// The first readable open command of a matching client listed by `startMenu`, or null.
+wchar_t* SearchPass(HKEY startMenu) {
+  if (startMenu == nullptr) return nullptr;
+  wchar_t clientName[kNameCapacity];
+  for (DWORD index = 0;; ++index) {
+    DWORD size = kNameCapacity;
+    if (RegEnumKeyExW(startMenu, index, clientName, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      return nullptr;
+    }
+    if (!IsBrowserClientName(clientName)) continue;
+    if (wchar_t* command = ReadOpenCommand(startMenu, clientName)) return command;
+  }
+}
+
+HKEY OpenStartMenuInternet(HKEY root) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, layout::kStartMenuInternetPath, 0, KEY_READ, &opened) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return opened;
+}
+
+}  // namespace
+
 wchar_t* FindExistingInstallDir() {
-  // Filled in by the existing-install lookup.
-  return nullptr;
+  RegKey currentUser(OpenStartMenuInternet(HKEY_CURRENT_USER));
+  RegKey localMachine(OpenStartMenuInternet(HKEY_LOCAL_MACHINE));
+  if (!currentUser.Valid() && !localMachine.Valid()) return nullptr;
+
+  wchar_t* command = SearchPass(currentUser.Get());
+  if (command == nullptr) command = SearchPass(localMachine.Get());
+  currentUser.Close();
+  localMachine.Close();
+  if (command == nullptr) return nullptr;
+
+  // The open command is a quote, the folder, "\chrome.exe" and switches without a backslash:
+  // cutting at the last backslash leaves the quote and the folder.
+  size_t length = bounded::LengthWithin(command, kCommandCharacters);
+  size_t lastBackslash = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (command[i] == L'\\') lastBackslash = i;
+  }
+  command[lastBackslash] = L'\0';
+  return command;
 }

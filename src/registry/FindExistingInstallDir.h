@@ -1,6 +1,11 @@
 // Finds the folder of an earlier install through its registered open command.
 #pragma once
 
-// Returns a process-heap block (caller frees it with HeapFree on GetProcessHeap()) holding the
-// opening quote of the command followed by the install folder, or null when none is found.
+// Searches the client keys below StartMenuInternet of HKEY_CURRENT_USER, then of
+// HKEY_LOCAL_MACHINE, for the first whose name matches the browser (IsBrowserClientName) and
+// whose shell\open\command default value can be read (at most 520 bytes). Returns that command
+// cut at its last backslash (empty when it holds none): for a command the registration wrote, the
+// opening quote followed by the install folder. Returns null when nothing is found. The result
+// is a process-heap block that the caller owns and frees with HeapFree on GetProcessHeap(); it is
+// always terminated within the block. Reads the registry only.
 wchar_t* FindExistingInstallDir();

@@ -1,5 +1,155 @@
 #include "registry/RegisterBrowser.h"
 
-void RegisterBrowser(const wchar_t* /*targetFolder*/, HKEY /*registrationRoot*/, HKEY /*scopeRoot*/) {
-  // Filled in by the registration writer.
+#include <iterator>
+
+#include "common/BoundedString.h"
+#include "common/Handles.h"
+#include "registry/RegistryLayout.h"
+#include "registry/UninstallEntry.h"
+#include "registry/ValueRows.h"
+
+namespace {
+
+using namespace layout;
+
+// The icon location and the four commands are composed in this many characters.
+constexpr size_t kRegistrationTextCapacity = 516;
+
+// The executable's path is quoted in the commands; %1 stays bare so that the browser, told by
+// --single-argument, takes the rest of the line as one document path.
+constexpr FolderText kIconText = {L"", L"\\chrome.exe,0"};
+constexpr FolderText kOpenCommand = {L"\"", L"\\chrome.exe\" --single-argument %1"};
+constexpr FolderText kHideIconsCommand = {L"\"", L"\\chrome.exe\" --hide-icons"};
+constexpr FolderText kShowIconsCommand = {L"\"", L"\\chrome.exe\" --show-icons"};
+constexpr FolderText kReinstallCommand = {L"\"", L"\\chrome.exe\" --make-default-browser"};
+
+// The ProgID, under HKEY_CLASSES_ROOT and again under Software\Classes of the registration root.
+const ValueRow kProgIdValues[] = {
+    DefaultText(nullptr, L"Quorvella HTML Document"),
+    DefaultFolderText(kDefaultIconKey, kIconText),
+    DefaultFolderText(kOpenCommandKey, kOpenCommand),
+};
+
+// The client key writes its command before its icon.
+const ValueRow kClientValues[] = {
+    DefaultText(nullptr, kProductName),
+    DefaultFolderText(kOpenCommandKey, kOpenCommand),
+    DefaultFolderText(kDefaultIconKey, kIconText),
+};
+
+const ValueRow kCapabilitiesValues[] = {
+    NamedText(L"ApplicationDescription",
+              L"Quorvella is a web browser targetting legacy versions of Windows and has various "
+              L"other important features."),
+    NamedFolderText(L"ApplicationIcon", kIconText),
+    NamedText(L"ApplicationName", kProductName),
+};
+
+const ValueRow kFileAssociationValues[] = {
+    NamedText(L".htm", kProgId),  NamedText(L".html", kProgId), NamedText(L".pdf", kProgId),
+    NamedText(L".shtml", kProgId), NamedText(L".svg", kProgId), NamedText(L".webp", kProgId),
+    NamedText(L".xht", kProgId),  NamedText(L".xhtml", kProgId),
+};
+
+const ValueRow kStartMenuValues[] = {
+    NamedText(L"StartMenuInternet", kClientName),
+};
+
+const ValueRow kUrlAssociationValues[] = {
+    NamedText(L"http", kProgId),   NamedText(L"https", kProgId), NamedText(L"irc", kProgId),
+    NamedText(L"mailto", kProgId), NamedText(L"mms", kProgId),   NamedText(L"news", kProgId),
+    NamedText(L"nntp", kProgId),   NamedText(L"sms", kProgId),   NamedText(L"smsto", kProgId),
+    NamedText(L"snews", kProgId),  NamedText(L"tel", kProgId),   NamedText(L"urn", kProgId),
+    NamedText(L"webcal", kProgId),
+};
+
+const ValueRow kInstallInfoValues[] = {
+    NamedFolderText(L"HideIconsCommand", kHideIconsCommand),
+    NamedFolderText(L"ShowIconsCommand", kShowIconsCommand),
+    NamedFolderText(L"ReinstallCommand", kReinstallCommand),
+    NamedNumber(L"IconsVisible", 1),
+};
+
+// Points Default Programs at the Capabilities key, relative to the root.
+const ValueRow kRegisteredApplicationsValues[] = {
+    NamedText(kClientName, L"Software\\Clients\\StartMenuInternet\\Quorella\\Capabilities"),
+};
+
+// A key below the client key with the values it receives.
+struct ClientSubkey {
+  const wchar_t* subkey;
+  const ValueRow* rows;
+  size_t rowCount;
+};
+
+// All four are created before any of their values is written.
+const ClientSubkey kCapabilityKeys[] = {
+    {kCapabilitiesKey, kCapabilitiesValues, std::size(kCapabilitiesValues)},
+    {kFileAssociationsKey, kFileAssociationValues,
+     std::size(kFileAssociationValues)},
+    {kStartMenuKey, kStartMenuValues, std::size(kStartMenuValues)},
+    {kUrlAssociationsKey, kUrlAssociationValues, std::size(kUrlAssociationValues)},
+};
+
+bool CreateKey(HKEY parent, const wchar_t* path, RegKey& key) {
+  HKEY created = nullptr;
+  if (RegCreateKeyW(parent, path, &created) != ERROR_SUCCESS) return false;
+  key.Reset(created);
+  return true;
+}
+
+// Creates or opens the client key, or `subkey` below it when one is given.
+bool CreateClientKey(HKEY root, const wchar_t* subkey, RegKey& key) {
+  wchar_t path[MAX_PATH];
+  bool fit = subkey == nullptr
+                 ? bounded::Compose(path, MAX_PATH, kClientKeyPrefix, kClientName)
+                 : bounded::Compose(path, MAX_PATH, kClientKeyPrefix, kClientName, L"\\", subkey);
+  return fit && CreateKey(root, path, key);
+}
+
+}  // namespace
+
+void RegisterBrowser(const wchar_t* targetFolder, HKEY registrationRoot, HKEY scopeRoot) {
+  // First gate: without the ProgID under HKEY_CLASSES_ROOT nothing is registered.
+  RegKey classesRootProgId;
+  if (!CreateKey(HKEY_CLASSES_ROOT, kProgId, classesRootProgId)) return;
+  WriteValueRows(classesRootProgId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
+
+  wchar_t progIdPath[MAX_PATH];
+  bounded::Compose(progIdPath, MAX_PATH, kClassesPrefix, kProgId);
+  RegKey progId;
+  if (CreateKey(registrationRoot, progIdPath, progId)) {
+    WriteValueRows(progId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
+  }
+
+  // Second gate: without the client key neither the rest of it nor the Uninstall entry is
+  // written.
+  RegKey client;
+  if (!CreateClientKey(registrationRoot, nullptr, client)) return;
+  WriteValueRows(client.Get(), kClientValues, targetFolder, kRegistrationTextCapacity);
+
+  RegKey capabilityKeys[std::size(kCapabilityKeys)];
+  for (size_t i = 0; i < std::size(kCapabilityKeys); ++i) {
+    CreateClientKey(registrationRoot, kCapabilityKeys[i].subkey, capabilityKeys[i]);
+  }
+  for (size_t i = 0; i < std::size(kCapabilityKeys); ++i) {
+    if (!capabilityKeys[i].Valid()) continue;
+    WriteValueRows(capabilityKeys[i].Get(), kCapabilityKeys[i].rows, kCapabilityKeys[i].rowCount,
+                   targetFolder, kRegistrationTextCapacity);
+  }
+
+  RegKey installInfo;
+  if (CreateClientKey(registrationRoot, kInstallInfoKey, installInfo)) {
+    WriteValueRows(installInfo.Get(), kInstallInfoValues, targetFolder, kRegistrationTextCapacity);
+  }
+
+  WriteUninstallEntry(registrationRoot, targetFolder);
+
+  // Opened, never created: the value is added only where Default Programs keeps its list.
+  HKEY opened = nullptr;
+  if (RegOpenKeyW(scopeRoot, kRegisteredApplicationsPath, &opened) == ERROR_SUCCESS) {
+    RegKey registeredApplications(opened);
+    WriteValueRows(registeredApplications.Get(), kRegisteredApplicationsValues, targetFolder,
+                   kRegistrationTextCapacity);
+  }
 }

@@ -1,5 +1,34 @@
 #include "registry/UninstallEntry.h"
 
-void WriteUninstallEntry(HKEY /*root*/, const wchar_t* /*targetFolder*/) {
-  // Filled in by the registration writer.
+#include "common/Handles.h"
+#include "registry/RegistryLayout.h"
+#include "registry/ValueRows.h"
+
+namespace {
+
+// DisplayIcon and UninstallString are paths, composed in MAX_PATH characters.
+constexpr size_t kUninstallTextCapacity = MAX_PATH;
+
+// Estimated size of the installed browser in kilobytes, a fixed figure (about 244 MiB).
+constexpr DWORD kEstimatedSizeKb = 250000;
+
+// In the order written. NoModify and NoRepair make Windows offer removal only.
+const ValueRow kUninstallValues[] = {
+    NamedFolderText(L"DisplayIcon", {L"", L"\\chrome.exe"}),
+    NamedText(L"DisplayName", layout::kProductName),
+    NamedFolder(L"InstallLocation"),
+    NamedNumber(L"NoModify", 1),
+    NamedNumber(L"NoRepair", 1),
+    NamedNumber(L"EstimatedSize", kEstimatedSizeKb),
+    NamedText(L"DisplayVersion", L"132.0.6834.226 R5"),
+    NamedFolderText(L"UninstallString", {L"\"", L"\\uninstall.exe\""}),
+};
+
+}  // namespace
+
+void WriteUninstallEntry(HKEY root, const wchar_t* targetFolder) {
+  HKEY created = nullptr;
+  if (RegCreateKeyW(root, layout::kUninstallKeyPath, &created) != ERROR_SUCCESS) return;
+  RegKey entry(created);
+  WriteValueRows(entry.Get(), kUninstallValues, targetFolder, kUninstallTextCapacity);
 }

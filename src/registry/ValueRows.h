@@ -1,0 +1,65 @@
+// Registry values written as tables of rows by one loop.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// A text built around the target folder: `before`, the folder exactly as given, then `after`.
+struct FolderText {
+  const wchar_t* before;
+  const wchar_t* after;
+};
+
+enum class ValueSource {
+  kText,        // `text`, a fixed REG_SZ
+  kFolderText,  // `folderText` around the target folder, REG_SZ
+  kFolder,      // the target folder itself, whole, REG_SZ
+  kNumber,      // `number`, REG_DWORD
+};
+
+// One value. A row without a name sets the default value of `subkey` below the key (of the key
+// itself when `subkey` is null) through RegSetValueW; a named row sets the value of the key.
+struct ValueRow {
+  const wchar_t* subkey;
+  const wchar_t* name;
+  ValueSource source;
+  const wchar_t* text;
+  FolderText folderText;
+  DWORD number;
+};
+
+constexpr ValueRow DefaultText(const wchar_t* subkey, const wchar_t* text) {
+  return {subkey, nullptr, ValueSource::kText, text, {nullptr, nullptr}, 0};
+}
+constexpr ValueRow DefaultFolderText(const wchar_t* subkey, FolderText folderText) {
+  return {subkey, nullptr, ValueSource::kFolderText, nullptr, folderText, 0};
+}
+constexpr ValueRow NamedText(const wchar_t* name, const wchar_t* text) {
+  return {nullptr, name, ValueSource::kText, text, {nullptr, nullptr}, 0};
+}
+constexpr ValueRow NamedFolderText(const wchar_t* name, FolderText folderText) {
+  return {nullptr, name, ValueSource::kFolderText, nullptr, folderText, 0};
+}
+constexpr ValueRow NamedFolder(const wchar_t* name) {
+  return {nullptr, name, ValueSource::kFolder, nullptr, {nullptr, nullptr}, 0};
+}
+constexpr ValueRow NamedNumber(const wchar_t* name, DWORD number) {
+  return {nullptr, name, ValueSource::kNumber, nullptr, {nullptr, nullptr}, number};
+}
+
+// Largest capacity, in characters with the terminator, a folder text may be composed in.
+constexpr size_t kMaxFolderTextCapacity = 516;
+
+// Writes the rows into `key` in order. Text values are stored with their terminating null
+// counted. A folder text is composed in `textCapacity` characters (at most
+// kMaxFolderTextCapacity); one that would not fit is left out rather than stored cut. A value
+// that cannot be written is passed over. Reports nothing.
+void WriteValueRows(HKEY key, const ValueRow* rows, size_t rowCount, const wchar_t* targetFolder,
+                    size_t textCapacity);
+
+template <size_t N>
+void WriteValueRows(HKEY key, const ValueRow (&rows)[N], const wchar_t* targetFolder,
+                    size_t textCapacity) {
+  WriteValueRows(key, rows, N, targetFolder, textCapacity);
+}
