@@ -1,0 +1,242 @@
+#include "app/SetupWindowDriver.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "support/FileSystem.h"
+
+namespace testing_support {
+
+const wchar_t kClientKey[] = L"SOFTWARE\\Clients\\StartMenuInternet\\Quorella";
+
+namespace {
+
+constexpr UINT kSendTimeoutMs = 10000;
+
+BOOL CALLBACK CollectControl(HWND control, LPARAM parameter) {
+  auto* controls = reinterpret_cast<std::vector<ControlSeen>*>(parameter);
+  ControlSeen seen;
+  seen.window = control;
+  wchar_t className[64] = {};
+  GetClassNameW(control, className, 64);
+  seen.className = className;
+  seen.text = WindowText(control);
+  seen.style = GetWindowLongW(control, GWL_STYLE);
+  GetWindowRect(control, &seen.rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&seen.rect), 2);
+  seen.id = GetDlgCtrlID(control);
+  controls->push_back(seen);
+  return TRUE;
+}
+
+LRESULT SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  EXPECT_NE(SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs,
+                                &result),
+            0)
+      << "the window did not answer message " << message;
+  return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+std::vector<ControlSeen> Controls(HWND setupWindow) {
+  std::vector<ControlSeen> controls;
+  EnumChildWindows(setupWindow, CollectControl, reinterpret_cast<LPARAM>(&controls));
+  return controls;
+}
+
+HWND ControlOfClass(HWND setupWindow, const wchar_t* className) {
+  for (const ControlSeen& control : Controls(setupWindow)) {
+    if (_wcsicmp(control.className.c_str(), className) == 0) return control.window;
+  }
+  return nullptr;
+}
+
+HWND Button(HWND setupWindow, int id) {
+  for (const ControlSeen& control : Controls(setupWindow)) {
+    if (control.id == id && _wcsicmp(control.className.c_str(), L"Button") == 0) {
+      return control.window;
+    }
+  }
+  ADD_FAILURE() << "no button with id " << id;
+  return nullptr;
+}
+
+void Settle(HWND window) { SendWithTimeout(window, WM_NULL, 0, 0); }
+
+void Click(HWND button) {
+  SendWithTimeout(button, BM_CLICK, 0, 0);
+  Settle(GetParent(button));
+}
+
+void PostClick(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void SendNotification(HWND setupWindow, int id, WORD notification) {
+  HWND control = Button(setupWindow, id);
+  SendWithTimeout(setupWindow, WM_COMMAND, MAKEWPARAM(id, notification),
+                  reinterpret_cast<LPARAM>(control));
+}
+
+int CheckState(HWND button) { return static_cast<int>(SendWithTimeout(button, BM_GETCHECK, 0, 0)); }
+
+int ProgressPosition(HWND progressBar) {
+  return static_cast<int>(SendWithTimeout(progressBar, PBM_GETPOS, 0, 0));
+}
+
+void SetText(HWND control, const std::wstring& text) {
+  SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+bool SaveWindowImage(HWND window, const std::wstring& path) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Settle(window);
+  RECT place;
+  GetWindowRect(window, &place);
+  int width = place.right - place.left;
+  int height = place.bottom - place.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+  SelectObject(memory, previous);
+
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;  // bottom-up, as BMP files store rows
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  DWORD rowBytes = ((static_cast<DWORD>(width) * 3 + 3) / 4) * 4;
+  std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+  int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                       reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (rows != height) return false;
+
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+  HANDLE output = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(output, &file, sizeof file, &written, nullptr) &&
+            WriteFile(output, &header, sizeof header, &written, nullptr) &&
+            WriteFile(output, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+  CloseHandle(output);
+  return ok;
+}
+
+void RemoveInstallTraces() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    for (const wchar_t* key : {L"Software\\Classes\\QuorvellaHTM", kClientKey,
+                               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella"}) {
+      RegDeleteTreeW(root, key);
+      RegDeleteKeyW(root, key);
+    }
+    HKEY applications = nullptr;
+    if (RegOpenKeyExW(root, L"SOFTWARE\\RegisteredApplications", 0, KEY_SET_VALUE,
+                      &applications) == ERROR_SUCCESS) {
+      RegDeleteValueW(applications, L"Quorella");
+      RegCloseKey(applications);
+    }
+  }
+  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,
+                    CSIDL_COMMON_PROGRAMS}) {
+    DeleteFileW(LinkPath(csidl).c_str());
+  }
+}
+
+bool KeyExists(HKEY root, const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+std::wstring LinkPath(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
+  return std::wstring(folder) + L"\\Quorvella.lnk";
+}
+
+LinkSeen ReadLink(const std::wstring& path) {
+  LinkSeen seen;
+  if (!IsFile(path)) return seen;
+  HRESULT com = CoInitialize(nullptr);
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+        wchar_t text[1024] = {};
+        link->GetPath(text, 1024, nullptr, 0);
+        seen.target = text;
+        text[0] = L'\0';
+        link->GetArguments(text, 1024);
+        seen.arguments = text;
+        seen.loaded = true;
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return seen;
+}
+
+void RemoveQuorvellaItem(const std::wstring& path) {
+  const std::wstring suffix = L"\\Quorvella";
+  ASSERT_GT(path.size(), suffix.size() + 3) << Narrow(path);
+  ASSERT_EQ(path.compare(path.size() - suffix.size(), suffix.size(), suffix), 0) << Narrow(path);
+  if (!PathExists(path)) return;
+  std::vector<wchar_t> list(path.begin(), path.end());
+  list.push_back(L'\0');
+  list.push_back(L'\0');
+  SHFILEOPSTRUCTW operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list.data();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  SHFileOperationW(&operation);
+  ASSERT_FALSE(PathExists(path)) << "cannot remove " << Narrow(path);
+}
+
+std::wstring TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  EXPECT_GT(length, 3u);
+  std::wstring text(folder, length);
+  if (!text.empty() && text.back() == L'\\') text.pop_back();
+  return text;
+}
+
+std::wstring AppDataFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
+  return folder;
+}
+
+ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value)
+    : name_(name) {
+  std::vector<wchar_t> old(32767);
+  DWORD length = GetEnvironmentVariableW(name, old.data(), 32767);
+  hadValue_ = length > 0 && length < 32767;
+  if (hadValue_) old_.assign(old.data(), length);
+  SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  SetEnvironmentVariableW(name_.c_str(), hadValue_ ? old_.c_str() : nullptr);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,84 @@
+// Drives the setup window of another process as a person would, and reads back what an install
+// through it left in the registry and the shell folders.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/SetupProcess.h"
+
+namespace testing_support {
+
+// A child control of the setup window as another process sees it.
+struct ControlSeen {
+  HWND window = nullptr;
+  std::wstring className;
+  std::wstring text;
+  LONG style = 0;
+  RECT rect = {};  // in the setup window's client coordinates
+  int id = 0;
+};
+
+// The window's child controls in their order among its children.
+std::vector<ControlSeen> Controls(HWND setupWindow);
+// The first child of this class (compared without regard to case), or null.
+HWND ControlOfClass(HWND setupWindow, const wchar_t* className);
+// The first child with this id and a BUTTON class, or null.
+HWND Button(HWND setupWindow, int id);
+
+// Waits until the window's thread has handled everything sent or posted to it so far.
+void Settle(HWND window);
+// A click that opens no modal box: BM_CLICK, handled before this returns.
+void Click(HWND button);
+// A click that may open a modal box: posted, so this returns at once.
+void PostClick(HWND button);
+// The WM_COMMAND a button sends its parent, with another notification code than a click.
+void SendNotification(HWND setupWindow, int id, WORD notification);
+int CheckState(HWND button);  // BM_GETCHECK
+int ProgressPosition(HWND progressBar);  // PBM_GETPOS
+void SetText(HWND control, const std::wstring& text);  // WM_SETTEXT
+
+// Saves what the screen shows of `window` as a 24-bit BMP file.
+bool SaveWindowImage(HWND window, const std::wstring& path);
+
+// Registry traces of an install (ProgID copy, client key, Uninstall entry, RegisteredApplications
+// value) under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE; links on both desktops and both
+// Programs folders. Removed before and after each test that installs through the window.
+void RemoveInstallTraces();
+bool KeyExists(HKEY root, const wchar_t* path);
+// The client key "SOFTWARE\Clients\StartMenuInternet\Quorella".
+extern const wchar_t kClientKey[];
+
+// "<folder of csidl>\Quorvella.lnk".
+std::wstring LinkPath(int csidl);
+struct LinkSeen {
+  bool loaded = false;
+  std::wstring target;
+  std::wstring arguments;
+};
+LinkSeen ReadLink(const std::wstring& path);
+
+// Deletes a file or a folder tree at `path`, which must end in "\Quorvella" (the start-up
+// move's item). Missing items are fine.
+void RemoveQuorvellaItem(const std::wstring& path);
+std::wstring TemporaryFolder();  // GetTempPathW, without its trailing backslash
+std::wstring AppDataFolder();    // CSIDL_APPDATA
+
+// Sets an environment variable of this process (inherited by setup started afterwards) and
+// puts the old value back when it goes.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const wchar_t* name, const std::wstring& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool hadValue_ = false;
+};
+
+}  // namespace testing_support
