@@ -101,6 +101,7 @@ TEST_F(StartupMoveTest, MovesNothingWhenTheTemporaryPathLeavesNoRoomForTheName) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    RemoveQuorvellaItem(destination_);
     std::wstring temp = FolderOfLength(root_ + L"\\" + std::to_wstring(c.folderLength), c.folderLength);
     ASSERT_EQ(temp.size(), c.folderLength);
     WriteTextFile(temp + L"\\" + c.cutItem + (c.cutItem[0] ? L"\\" : L"") + L"marker.txt", "stays");
