@@ -1,0 +1,567 @@
+// The benchmark: generates two distribution folders with fixed seeds, times the unattended
+// install against the shell operations it must make and against a plain copy, and prints the
+// start-up, working-set and registry-scale figures. It prints; it never judges a number.
+//
+//   bench_runner.exe <work folder> [--rounds=N] [--only=browser,many,window,memory,scale]
+//
+// The programs it starts lie beside it (ShellCopyReference.exe, EmptyProgram.exe) and one
+// folder up (QuorvellaSetup.exe, stubs\).
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/Handles.h"
+#include "registry/FindExistingInstallDir.h"
+#include "registry/RemovePreviousRegistrations.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+std::wstring ModuleFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::wstring Parent(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+double NowMs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+[[noreturn]] void Fail(const char* what, const std::wstring& detail = L"") {
+  std::printf("benchmark stopped: %s %ls (error %lu)\n", what, detail.c_str(), GetLastError());
+  std::fflush(stdout);
+  ExitProcess(1);
+}
+
+void CreateFolders(const std::wstring& path) {
+  for (size_t at = path.find(L'\\', 3);; at = path.find(L'\\', at + 1)) {
+    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    if (at == std::wstring::npos) break;
+  }
+}
+
+// Deletes a tree by hand (not timed, so the quickest way Wine offers).
+void DeleteTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0) continue;
+      std::wstring child = path + L"\\" + entry.cFileName;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(child);
+      } else {
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+struct Stats {
+  double median, min, max;
+};
+
+Stats Summarise(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payload generation: file lists from a seeded generator, contents from a per-file seed, so the
+// same payload comes out on every machine and no file compresses.
+
+struct SplitMix {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint64_t Between(uint64_t low, uint64_t high) { return low + Next() % (high - low + 1); }
+};
+
+struct PlannedFile {
+  std::wstring relative;
+  uint64_t bytes;
+};
+
+constexpr uint64_t kKiB = 1024, kMiB = 1024 * 1024;
+
+std::vector<PlannedFile> BrowserLikePlan() {
+  SplitMix random{0x51A7E0001ull};
+  const std::wstring version = L"132.0.6834.226\\";
+  std::vector<PlannedFile> plan;
+  plan.push_back({version + L"core.dll", 150 * kMiB});
+  for (int i = 0; i < 40; ++i) {
+    // Sizes spread evenly on a log scale from 100 KB to 10 MB.
+    double exponent = static_cast<double>(random.Next() % 10000) / 10000.0;
+    uint64_t bytes = static_cast<uint64_t>(100.0 * kKiB * std::pow(100.0, exponent));
+    plan.push_back({version + L"module-" + std::to_wstring(i) + L".bin", bytes});
+  }
+  for (int i = 0; i < 55; ++i) {
+    plan.push_back({version + L"Locales\\locale-" + std::to_wstring(i) + L".pak",
+                    random.Between(150 * kKiB, 450 * kKiB)});
+  }
+  for (int i = 0; i < 320; ++i) {
+    plan.push_back({version + L"resources\\group-" + std::to_wstring(i % 12) + L"\\item-" +
+                        std::to_wstring(i) + L".dat",
+                    random.Between(512, 24 * kKiB)});
+  }
+  return plan;
+}
+
+std::vector<PlannedFile> ManySmallFilesPlan() {
+  std::vector<PlannedFile> plan;
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 10; ++b) {
+      for (int c = 0; c < 100; ++c) {
+        plan.push_back({L"data\\d" + std::to_wstring(a) + L"\\e" + std::to_wstring(b) + L"\\f" +
+                            std::to_wstring(c) + L".bin",
+                        4 * kKiB});
+      }
+    }
+  }
+  return plan;
+}
+
+void WriteRandomFile(const std::wstring& path, uint64_t bytes, uint64_t seed) {
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) Fail("cannot create", path);
+  static std::vector<uint64_t> chunk(kMiB / sizeof(uint64_t));
+  SplitMix random{seed};
+  while (bytes > 0) {
+    for (uint64_t& word : chunk) word = random.Next();
+    DWORD now = static_cast<DWORD>(std::min<uint64_t>(bytes, kMiB));
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), chunk.data(), now, &written, nullptr) || written != now) {
+      Fail("cannot write", path);
+    }
+    bytes -= now;
+  }
+}
+
+struct Payload {
+  const wchar_t* name;
+  std::vector<PlannedFile> (*plan)();
+  uint64_t seed;
+  std::wstring distribution;  // current directory of the runs: holds Quorvella\ .
+  uint64_t files = 0, bytes = 0;
+};
+
+// Builds <distribution>\Quorvella once; a marker file records a finished generation.
+void Generate(Payload* payload, const std::wstring& stubs) {
+  std::wstring root = payload->distribution + L"\\Quorvella";
+  std::wstring marker = payload->distribution + L"\\generated-v1.txt";
+  std::vector<PlannedFile> plan = payload->plan();
+  payload->files = plan.size() + 2;
+  payload->bytes = 0;
+  for (const PlannedFile& file : plan) payload->bytes += file.bytes;
+  if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+
+  std::printf("generating %ls payload (%llu files, %.1f MB)...\n", payload->name,
+              static_cast<unsigned long long>(payload->files),
+              static_cast<double>(payload->bytes) / kMiB);
+  std::fflush(stdout);
+  DeleteTree(payload->distribution);
+  CreateFolders(root);
+  if (!CopyFileW((stubs + L"\\chrome.exe").c_str(), (root + L"\\chrome.exe").c_str(), FALSE) ||
+      !CopyFileW((stubs + L"\\uninstall.exe").c_str(), (root + L"\\uninstall.exe").c_str(),
+                 FALSE)) {
+    Fail("cannot copy the stubs from", stubs);
+  }
+  std::wstring lastFolder;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    std::wstring path = root + L"\\" + plan[i].relative;
+    std::wstring folder = Parent(path);
+    if (folder != lastFolder) CreateFolders(folder);
+    lastFolder = folder;
+    WriteRandomFile(path, plan[i].bytes, payload->seed * 1000003u + i);
+  }
+  KernelHandle done(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processes
+
+struct RunResult {
+  double ms = 0;
+  DWORD exitCode = 0;
+  double peakWorkingSetMb = 0;
+};
+
+RunResult Run(const std::wstring& program, const std::wstring& arguments,
+              const std::wstring& directory) {
+  std::wstring line = L"\"" + program + L"\" " + arguments;
+  std::vector<wchar_t> mutableLine(line.begin(), line.end());
+  mutableLine.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  RunResult result;
+  double start = NowMs();
+  if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      directory.c_str(), &startup, &info)) {
+    Fail("cannot start", program);
+  }
+  KernelHandle process(info.hProcess), thread(info.hThread);
+  if (WaitForSingleObject(info.hProcess, 15 * 60 * 1000) != WAIT_OBJECT_0) {
+    TerminateProcess(info.hProcess, 99);
+    Fail("timed out:", line);
+  }
+  result.ms = NowMs() - start;
+  GetExitCodeProcess(info.hProcess, &result.exitCode);
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (GetProcessMemoryInfo(info.hProcess, &counters, sizeof counters)) {
+    result.peakWorkingSetMb = static_cast<double>(counters.PeakWorkingSetSize) / kMiB;
+  }
+  return result;
+}
+
+struct Programs {
+  std::wstring setup, reference, empty;
+};
+
+// Wine's per-program Windows version: the setup program runs as on Windows 10.
+void SimulateWindows10() {
+  RegKey key;
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\QuorvellaSetup.exe", 0,
+                  nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(), nullptr);
+  const wchar_t version[] = L"win10";
+  RegSetValueExW(key.Get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                 sizeof version);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Install against the references
+
+void PrintStats(const char* label, const std::vector<double>& values) {
+  Stats s = Summarise(values);
+  std::printf("  %-34s median %8.1f ms   min %8.1f   max %8.1f\n", label, s.median, s.min, s.max);
+}
+
+void BenchPayload(const Payload& payload, const Programs& programs, const std::wstring& work,
+                  int rounds) {
+  std::wstring target = work + L"\\target\\" + payload.name;
+  std::wstring copyTarget = work + L"\\copy\\" + payload.name;
+  CreateFolders(Parent(target));
+  CreateFolders(Parent(copyTarget));
+  std::wstring installArguments = L"--silent \"--path=" + target + L"\" --shortcuts";
+  std::wstring referenceArguments = L"shell \"" + target + L"\"";
+  std::wstring copyArguments = L"copyfile \"" + copyTarget + L"\"";
+
+  auto install = [&] {
+    RunResult r = Run(programs.setup, installArguments, payload.distribution);
+    if (r.exitCode != 1) Fail("the install failed, exit code", std::to_wstring(r.exitCode));
+    return r;
+  };
+  auto reference = [&] {
+    RunResult r = Run(programs.reference, referenceArguments, payload.distribution);
+    if (r.exitCode != 0) Fail("the shell reference failed for", target);
+    return r;
+  };
+  auto plainCopy = [&] {
+    DeleteTree(copyTarget);
+    RunResult r = Run(programs.reference, copyArguments, payload.distribution);
+    if (r.exitCode != 0) Fail("the CopyFileW reference failed for", copyTarget);
+    return r;
+  };
+
+  // Warm-up: fills the file cache and leaves the earlier install every timed run replaces.
+  install();
+  reference();
+  plainCopy();
+
+  std::vector<double> a, b, c, peakA, peakB;
+  for (int round = 0; round < rounds; ++round) {
+    // The order alternates so that drift during the run weighs on both sides alike.
+    RunResult ra, rb;
+    if (round % 2 == 0) {
+      ra = install();
+      rb = reference();
+    } else {
+      rb = reference();
+      ra = install();
+    }
+    RunResult rc = plainCopy();
+    a.push_back(ra.ms);
+    b.push_back(rb.ms);
+    c.push_back(rc.ms);
+    peakA.push_back(ra.peakWorkingSetMb);
+    peakB.push_back(rb.peakWorkingSetMb);
+  }
+  if (GetFileAttributesW((target + L"\\chrome.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    Fail("the install left no chrome.exe in", target);
+  }
+
+  std::printf("\n%ls payload: %llu files, %.1f MB; %d rounds after one warm-up\n", payload.name,
+              static_cast<unsigned long long>(payload.files),
+              static_cast<double>(payload.bytes) / kMiB, rounds);
+  PrintStats("(a) install, --silent --shortcuts", a);
+  PrintStats("(b) FO_DELETE + FO_COPY reference", b);
+  PrintStats("(c) recursive CopyFileW copy", c);
+  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c);
+  std::printf("  a/b %.3f   a/c %.2f   install's own fixed cost a-b %.1f ms\n",
+              sa.median / sb.median, sa.median / sc.median, sa.median - sb.median);
+  std::printf("  peak working set: install %.2f MB, shell reference %.2f MB (medians)\n",
+              Summarise(peakA).median, Summarise(peakB).median);
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and memory
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindSetupWindow(HWND window, LPARAM parameter) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  wchar_t className[32] = {};
+  GetClassNameW(window, className, 32);
+  if (processId == search->processId && IsWindowVisible(window) &&
+      wcscmp(className, L"MyWindowClass") == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void BenchWindow(const Programs& programs, const std::wstring& directory) {
+  std::vector<double> visible;
+  for (int i = 0; i < 11; ++i) {
+    std::wstring line = L"\"" + programs.setup + L"\"";
+    std::vector<wchar_t> mutableLine(line.begin(), line.end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    double start = NowMs();
+    if (!CreateProcessW(programs.setup.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, directory.c_str(), &startup, &info)) {
+      Fail("cannot start", programs.setup);
+    }
+    KernelHandle process(info.hProcess), thread(info.hThread);
+    WindowSearch search{info.dwProcessId, nullptr};
+    while (search.found == nullptr && NowMs() - start < 10000) {
+      EnumWindows(FindSetupWindow, reinterpret_cast<LPARAM>(&search));
+      if (search.found == nullptr) Sleep(1);
+    }
+    double ms = NowMs() - start;
+    if (search.found == nullptr) Fail("the setup window did not appear");
+    if (i > 0) visible.push_back(ms);  // the first start is the warm-up
+    PostMessageW(search.found, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
+      TerminateProcess(info.hProcess, 99);
+      WaitForSingleObject(info.hProcess, 5000);
+    }
+  }
+  std::printf("\nsetup window visible after start (10 starts, after one warm-up)\n");
+  PrintStats("CreateProcessW to visible window", visible);
+  std::fflush(stdout);
+}
+
+void BenchMemory(const Programs& programs, const Payload& payload, const std::wstring& work) {
+  std::vector<double> empty, install;
+  std::wstring target = work + L"\\target\\memory";
+  for (int i = 0; i < 5; ++i) {
+    empty.push_back(Run(programs.empty, L"", payload.distribution).peakWorkingSetMb);
+    install.push_back(Run(programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts",
+                          payload.distribution)
+                          .peakWorkingSetMb);
+  }
+  double e = Summarise(empty).median, s = Summarise(install).median;
+  std::printf("\npeak working set (medians of 5, %ls payload)\n", payload.name);
+  std::printf("  empty Win32 program %.2f MB, install %.2f MB, difference %.2f MB\n", e, s, s - e);
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry scale: removal of earlier registrations and the existing-install lookup over many
+// StartMenuInternet subkeys, in scratch keys that stand in for the three roots.
+
+constexpr wchar_t kScratch[] = L"Software\\QuorvellaBenchScratch";
+constexpr wchar_t kClients[] = L"Software\\Clients\\StartMenuInternet";
+
+struct ScratchRoots {
+  ScratchRoots() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    for (int i = 0; i < 3; ++i) {
+      std::wstring path = std::wstring(kScratch) + L"\\" + std::to_wstring(i);
+      RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      keys[i].Receive(), nullptr);
+    }
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, keys[0].Get());
+    RegOverridePredefKey(HKEY_CURRENT_USER, keys[1].Get());
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, keys[2].Get());
+  }
+  ~ScratchRoots() {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    for (RegKey& key : keys) key.Close();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+  }
+  RegKey keys[3];
+};
+
+void CreateKey(HKEY root, const std::wstring& path, const wchar_t* value = nullptr) {
+  RegKey key;
+  RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+                  nullptr);
+  if (value != nullptr) {
+    RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+  }
+}
+
+// `count` subkeys per root, a quarter of them matching; every tenth match also holds a foreign
+// key. Only the last matching key of HKEY_LOCAL_MACHINE has a readable open command, so the
+// lookup must walk both roots to the end. Returns the number of subkeys the removal must keep
+// per root.
+int PopulateClients(int count) {
+  int kept = 0;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    kept = 0;
+    for (int i = 0; i < count; ++i) {
+      wchar_t name[64];
+      bool matching = i % 4 == 0;
+      if (matching) {
+        swprintf(name, 64, i % 8 == 0 ? L"Quorvella.%05d" : L"Quorella %05d", i);
+      } else {
+        swprintf(name, 64, L"Other Browser %05d", i);
+      }
+      std::wstring client = std::wstring(kClients) + L"\\" + name;
+      if (!matching) {
+        CreateKey(root, client + L"\\shell\\open\\command", L"\"C:\\Other\\other.exe\"");
+        ++kept;
+        continue;
+      }
+      for (const wchar_t* sub : {L"\\Capabilities\\FileAssociations", L"\\Capabilities\\StartMenu",
+                                 L"\\Capabilities\\URLAssociations", L"\\DefaultIcon",
+                                 L"\\InstallInfo", L"\\shell\\open"}) {
+        CreateKey(root, client + sub);
+      }
+      CreateKey(root, std::wstring(L"Software\\Classes\\") + name + L"\\shell\\open\\command");
+      if (root == HKEY_LOCAL_MACHINE) CreateKey(HKEY_CLASSES_ROOT, std::wstring(name) + L"\\shell");
+      if (i % 40 == 0) {
+        CreateKey(root, client + L"\\Capabilities\\Foreign");
+        ++kept;
+      }
+    }
+    if (root == HKEY_LOCAL_MACHINE) {
+      CreateKey(root, std::wstring(kClients) + L"\\zz Quorvella last\\shell\\open\\command",
+                L"\"C:\\Found\\Quorvella\\chrome.exe\"");
+    }
+  }
+  return kept;
+}
+
+DWORD CountSubkeys(HKEY root, const wchar_t* path) {
+  RegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return 0;
+  DWORD count = 0;
+  RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr);
+  return count;
+}
+
+void BenchScale() {
+  std::printf("\nregistry scale (StartMenuInternet subkeys per root, a quarter matching; "
+              "medians of 3)\n");
+  for (int count : {200, 2000}) {
+    std::vector<double> lookup, removal;
+    bool found = true, keptExactly = true;
+    for (int round = 0; round < 3; ++round) {
+      ScratchRoots scratch;
+      int kept = PopulateClients(count);
+      double start = NowMs();
+      wchar_t* folder = FindExistingInstallDir();
+      lookup.push_back(NowMs() - start);
+      found = found && folder != nullptr && wcscmp(folder, L"\"C:\\Found\\Quorvella") == 0;
+      if (folder != nullptr) HeapFree(GetProcessHeap(), 0, folder);
+      start = NowMs();
+      RemovePreviousRegistrations();
+      removal.push_back(NowMs() - start);
+      keptExactly = keptExactly &&
+                    CountSubkeys(HKEY_CURRENT_USER, kClients) == static_cast<DWORD>(kept) &&
+                    CountSubkeys(HKEY_LOCAL_MACHINE, kClients) == static_cast<DWORD>(kept);
+    }
+    std::printf("  %4d subkeys: lookup median %7.1f ms (found %s), removal median %7.1f ms "
+                "(kept exactly the foreign keys: %s)\n",
+                count, Summarise(lookup).median, found ? "yes" : "NO",
+                Summarise(removal).median, keptExactly ? "yes" : "NO");
+  }
+  std::fflush(stdout);
+}
+
+bool Wanted(const std::wstring& only, const wchar_t* part) {
+  if (only.empty()) return true;
+  std::wstring list = L"," + only + L",";
+  return list.find(L"," + std::wstring(part) + L",") != std::wstring::npos;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::printf("usage: bench_runner <work folder> [--rounds=N] [--only=parts]\n");
+    return 3;
+  }
+  std::wstring work = argv[1];
+  int rounds = 5;
+  std::wstring only;
+  for (int i = 2; i < argc; ++i) {
+    std::wstring argument = argv[i];
+    if (argument.rfind(L"--rounds=", 0) == 0) rounds = std::max(1, _wtoi(argument.c_str() + 9));
+    if (argument.rfind(L"--only=", 0) == 0) only = argument.substr(7);
+  }
+  std::wstring here = ModuleFolder();
+  Programs programs{Parent(here) + L"\\QuorvellaSetup.exe", here + L"\\ShellCopyReference.exe",
+                    here + L"\\EmptyProgram.exe"};
+  std::wstring stubs = Parent(here) + L"\\stubs";
+  SimulateWindows10();
+  CreateFolders(work);
+
+  Payload payloads[] = {
+      {L"browser-like", BrowserLikePlan, 1, work + L"\\dist-browser"},
+      {L"many-small-files", ManySmallFilesPlan, 2, work + L"\\dist-many"},
+  };
+  for (Payload& payload : payloads) Generate(&payload, stubs);
+
+  if (Wanted(only, L"browser")) BenchPayload(payloads[0], programs, work, rounds);
+  if (Wanted(only, L"many")) BenchPayload(payloads[1], programs, work, rounds);
+  if (Wanted(only, L"window")) BenchWindow(programs, payloads[0].distribution);
+  if (Wanted(only, L"memory")) BenchMemory(programs, payloads[0], work);
+  if (Wanted(only, L"scale")) BenchScale();
+  return 0;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The install benchmark. Builds the setup program and the benchmark's programs, sets up a Wine
+# prefix of the benchmark's own (<build>/bench-wine, with its server kept running), generates
+# the payloads there once (about 330 MB, in the build folder) and prints:
+#   - the unattended install (a) against the shell operations it must make (b) and a plain
+#     CopyFileW copy (c), on a browser-like and a many-small-files payload: medians, min/max,
+#     a/b, a/c and the install's fixed cost a-b;
+#   - the time from process start until the setup window is visible;
+#   - the stripped executable's size and its DLL imports;
+#   - the install's peak working set next to an empty Win32 program's;
+#   - the removal of earlier registrations and the existing-install lookup at 200 and 2,000
+#     StartMenuInternet subkeys.
+# It prints figures only and never fails on a number.
+#   usage: bench/run.sh [build folder] [rounds] [parts]
+#     build folder  default: build-bench
+#     rounds        timed rounds per payload after one warm-up (default 5)
+#     parts         comma-separated subset of browser,many,window,memory,scale (default: all)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build-bench"}
+rounds=${2:-5}
+parts=${3:-}
+
+"$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+  -DQUORVELLA_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target QuorvellaSetup stub_chrome stub_uninstall \
+  bench_runner ShellCopyReference EmptyProgram >/dev/null
+
+wine_root="$build/bench-wine"
+bash "$here/tests/wine/setup-prefix.sh" "$wine_root" >/dev/null
+# shellcheck source=/dev/null
+source "$wine_root/wine-env.sh"
+trap 'bash "$here/tests/wine/stop-server.sh" "$wine_root"' EXIT
+
+# The setup window needs a display; use a private one unless one is given.
+if [ -z "${DISPLAY:-}" ]; then
+  display=99
+  while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$wine_root/logs/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'bash "$here/tests/wine/stop-server.sh" "$wine_root"; kill $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
+  export DISPLAY=":$display"
+fi
+
+exe="$build/bin/QuorvellaSetup.exe"
+echo "setup executable: $(stat -c %s "$exe") bytes (stripped)"
+echo "  imports: $("${OBJDUMP:-x86_64-w64-mingw32-objdump}" -p "$exe" |
+  sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\n' ' ')"
+
+# The runner's output goes to a file: Wine's background processes may hold a pipe open.
+log="$wine_root/logs/bench.txt"
+only=()
+[ -n "$parts" ] && only=("--only=$parts")
+"$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' "--rounds=$rounds" "${only[@]}" \
+  >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
+cat "$log"
