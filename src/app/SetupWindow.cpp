@@ -27,8 +27,7 @@ void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
 
 // The proposed folder: an earlier install's folder, else the default install folder. The
 // lookup's text starts with the opening quote of the registered command, which is skipped.
-void FillProposedFolder() {
-  HeapBlock existing(FindExistingInstallDir());
+void FillProposedFolder(const HeapBlock& existing) {
   if (existing.Get() != nullptr) {
     const wchar_t* command = static_cast<const wchar_t*>(existing.Get());
     SetWindowTextW(g_pathEdit, command[0] != L'\0' ? command + 1 : L"");
@@ -51,9 +50,11 @@ void PickScope(HWND window, int perUser) {
 void OnCreate(HWND window) {
   // Runs before the lookup and before anything is shown.
   MoveTemporaryItemToAppData();
+  // The lookup's block is released when creation ends; the edit box keeps a copy.
+  HeapBlock existing(FindExistingInstallDir());
   CreateSetupFont();
   CreateSetupControls(window, OsMajorVersion());
-  FillProposedFolder();
+  FillProposedFolder(existing);
   // The radio buttons show the scope the install will use, which "--system-level" may already
   // have set to all users.
   SetCheck(g_currentUserRadio, g_perUser);
