@@ -1,0 +1,235 @@
+// The registration as read back from the registry: every key, value name, type and datum, and
+// nothing else, for awkward folders, for each arrangement of roots, over an earlier
+// registration, and when its two gates fail.
+#include <windows.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "install/InstallRun.h"
+#include "install/InstallState.h"
+#include "registry/ExpectedLayout.h"
+#include "registry/RegisterBrowser.h"
+#include "registry/RegistryTree.h"
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+#include "support/RegistrySandbox.h"
+
+namespace {
+
+using namespace registry_test;
+using testing_support::RegistrySandbox;
+
+// An empty root key, as ReadTree shows it.
+const Lines kEmpty = {L"\\"};
+
+// Scratch roots for one case, read back through the real HKEY_CURRENT_USER.
+struct Scratch {
+  Scratch() : realUser(OpenRealCurrentUser()) {}
+  ~Scratch() { RegCloseKey(realUser); }
+  Lines Tree(HKEY root) const { return ReadTree(realUser, sandbox.ScratchPath(root)); }
+
+  RegistrySandbox sandbox;
+  HKEY realUser;
+};
+
+Lines ClassesRootLayout(const std::wstring& folder) {
+  return Below(kProgIdKey, ExpectedProgId(folder));
+}
+
+TEST(RegisterBrowserTest, WritesTheWholeLayoutForFoldersWithBlanksAndOtherScripts) {
+  const std::wstring folders[] = {
+      L"C:\\Program Files\\Quorvella Br\u00f6wser \u6d4f\u89c8\u5668",
+      L"D:\\Apps\\Quorvella\\",  // the trailing backslash is kept, so it doubles
+  };
+  for (const std::wstring& folder : folders) {
+    SCOPED_TRACE(Narrow(folder));
+    Scratch scratch;
+    CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+
+    RegisterBrowser(folder.c_str(), HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), ExpectedRegistrationRoot(folder, true)));
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), kEmpty));
+  }
+}
+
+TEST(RegisterBrowserTest, ATrailingBackslashDoublesInFrontOfTheExecutable) {
+  Scratch scratch;
+  RegisterBrowser(L"D:\\Apps\\Quorvella\\", HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  Lines classesRoot = scratch.Tree(HKEY_CLASSES_ROOT);
+  EXPECT_NE(std::find(classesRoot.begin(), classesRoot.end(),
+                      L"QuorvellaHTM\\shell\\open\\command|@|REG_SZ|\"D:\\Apps\\Quorvella\\\\chrome.exe\" "
+                      L"--single-argument %1"),
+            classesRoot.end());
+}
+
+TEST(RegisterBrowserTest, RegisteredApplicationsFollowsTheScopeRoot) {
+  const std::wstring folder = L"C:\\Quorvella";
+  Scratch scratch;
+  CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+  CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
+
+  RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER);
+
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE),
+                        Join({ExpectedRegistrationRoot(folder, false),
+                              {std::wstring(kRegisteredApplicationsKey) + L"\\"}})));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER),
+                        Below(kRegisteredApplicationsKey, ExpectedRegisteredApplicationsValue())));
+}
+
+TEST(RegisterBrowserTest, RegisteredApplicationsIsNeverCreated) {
+  const std::wstring folder = L"C:\\Quorvella";
+  Scratch scratch;
+  RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), ExpectedRegistrationRoot(folder, false)));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), kEmpty));
+}
+
+TEST(RegisterBrowserTest, ARepeatedRegistrationOverwritesItsValuesAndKeepsForeignOnes) {
+  const std::wstring folder = L"C:\\New Quorvella";
+  Scratch scratch;
+  CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+  RegisterBrowser(L"C:\\Old", HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  const std::wstring client = kClientKey;
+  SetText(HKEY_CLASSES_ROOT, kProgIdKey, L"FriendlyTypeName", L"foreign");
+  SetText(HKEY_CURRENT_USER, kClassesProgIdKey + std::wstring(L"\\DefaultIcon"), L"Other", L"x");
+  SetText(HKEY_CURRENT_USER, client, L"LocalizedString", L"foreign");
+  SetText(HKEY_CURRENT_USER, client + L"\\Capabilities\\FileAssociations", L".foo", L"OtherHTM");
+  SetNumber(HKEY_CURRENT_USER, client + L"\\InstallInfo", L"Other", 7);
+  SetText(HKEY_CURRENT_USER, kUninstallKey, L"Publisher", L"foreign");
+  SetText(HKEY_CURRENT_USER, kRegisteredApplicationsKey, L"OtherBrowser", L"Software\\Other");
+
+  RegisterBrowser(folder.c_str(), HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT),
+                        Join({ClassesRootLayout(folder),
+                              {L"QuorvellaHTM|FriendlyTypeName|REG_SZ|foreign"}})));
+  EXPECT_TRUE(SameLines(
+      scratch.Tree(HKEY_CURRENT_USER),
+      Join({ExpectedRegistrationRoot(folder, true),
+            {L"Software\\Classes\\QuorvellaHTM\\DefaultIcon|Other|REG_SZ|x",
+             client + L"|LocalizedString|REG_SZ|foreign",
+             client + L"\\Capabilities\\FileAssociations|.foo|REG_SZ|OtherHTM",
+             client + L"\\InstallInfo|Other|REG_DWORD|7",
+             std::wstring(kUninstallKey) + L"|Publisher|REG_SZ|foreign",
+             L"SOFTWARE\\RegisteredApplications|OtherBrowser|REG_SZ|Software\\Other"}})));
+}
+
+// Drops the lines whose value name is in `names`.
+Lines Without(const Lines& lines, std::initializer_list<const wchar_t*> names) {
+  Lines kept;
+  for (const std::wstring& line : lines) {
+    bool drop = false;
+    for (const wchar_t* name : names) {
+      drop = drop || line.find(L"|" + std::wstring(name) + L"|") != std::wstring::npos;
+    }
+    if (!drop) kept.push_back(line);
+  }
+  return kept;
+}
+
+TEST(RegisterBrowserTest, TextsThatWouldNotFitAreLeftOutNotStoredCut) {
+  // 250 characters: the uninstaller paths pass MAX_PATH, the commands still fit 516 characters.
+  {
+    const std::wstring folder = L"C:\\" + std::wstring(247, L'a');
+    Scratch scratch;
+    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE),
+                          Without(ExpectedRegistrationRoot(folder, false),
+                                  {L"DisplayIcon", L"UninstallString"})));
+  }
+  // 510 characters: no composed text fits; the fixed texts and the whole folder still go in.
+  {
+    const std::wstring folder = L"C:\\" + std::wstring(507, L'b');
+    Scratch scratch;
+    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    Lines expected;
+    for (const std::wstring& line : ExpectedRegistrationRoot(folder, false)) {
+      if (line.find(folder) == std::wstring::npos ||
+          line.find(L"|InstallLocation|") != std::wstring::npos) {
+        expected.push_back(line);
+      }
+    }
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), expected));
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT),
+                          {L"QuorvellaHTM|@|REG_SZ|Quorvella HTML Document"}));
+  }
+}
+
+// A whole install in this process, for all users, so both roots are HKEY_LOCAL_MACHINE
+// whatever Windows build the test program sees.
+class RegistrationGateTest : public testing::Test {
+ protected:
+  int InstallForAllUsers() {
+    std::wstring root = testing_support::FreshTestFolder();
+    testing_support::Distribution distribution =
+        testing_support::MakeDistribution(root + L"\\dist");
+    std::wstring previous = testing_support::CurrentDirectory();
+    SetCurrentDirectoryW(distribution.folder.c_str());
+    int savedScope = g_perUser;
+    g_perUser = 0;
+    target_ = root + L"\\Quorvella";
+    int result = RunInstall(nullptr, target_.c_str(), 0, 0, 0, 0, 0);
+    g_perUser = savedScope;
+    SetCurrentDirectoryW(previous.c_str());
+    return result;
+  }
+
+  // The keys the registration and the removal work on below the scratch `root`. (The shell's
+  // file operations under Wine add folder settings of their own elsewhere below the roots.)
+  Lines RegistrationKeys(HKEY root) const {
+    Lines lines;
+    for (const wchar_t* path : {L"Software\\Classes", L"SOFTWARE\\Clients",
+                                kRegisteredApplicationsKey,
+                                L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}) {
+      Lines below = ReadTree(scratch_.realUser, scratch_.sandbox.ScratchPath(root) + L"\\" + path);
+      lines = Join({lines, Below(path, below)});
+    }
+    return lines;
+  }
+
+  Scratch scratch_;
+  std::wstring target_;
+};
+
+TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSucceeds) {
+  // An earlier registration, to show that its removal still ran.
+  SetNumber(HKEY_LOCAL_MACHINE, kClientKey + std::wstring(L"\\InstallInfo"), L"IconsVisible", 1);
+  CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
+  scratch_.sandbox.Break(HKEY_CLASSES_ROOT);
+
+  EXPECT_EQ(InstallForAllUsers(), 1);
+
+  EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),
+                        {std::wstring(kStartMenuInternetKey) + L"\\",
+                         std::wstring(kRegisteredApplicationsKey) + L"\\"}));
+  EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_CURRENT_USER), {}));
+}
+
+TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
+  CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
+  // A volatile StartMenuInternet key refuses the lasting client key below it.
+  HKEY startMenu = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStartMenuInternetKey, 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &startMenu, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(startMenu);
+
+  EXPECT_EQ(InstallForAllUsers(), 1);
+
+  EXPECT_TRUE(SameLines(scratch_.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(target_)));
+  EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),
+                        Join({Below(kClassesProgIdKey, ExpectedProgId(target_)),
+                              {std::wstring(kStartMenuInternetKey) + L"\\",
+                               std::wstring(kRegisteredApplicationsKey) + L"\\"}})));
+  EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_CURRENT_USER), {}));
+
+}
+
+}  // namespace
