@@ -7,6 +7,7 @@
 
 #include "common/BoundedString.h"
 #include "install/EmojiFont.h"
+#include "install/FilesInUse.h"
 #include "install/InstallState.h"
 #include "install/Shortcuts.h"
 #include "install/TargetFolderCheck.h"
@@ -142,9 +143,10 @@ int RunInstall(HWND owner, const wchar_t* targetFolder, int installEmojiFont, in
   operation.fFlags = kFileOperationFlags;
 
   if (GetFileAttributesW(targetFolder) != INVALID_FILE_ATTRIBUTES) {
+    // A file in use would stop the delete part-way; then nothing is deleted at all.
     operation.wFunc = FO_DELETE;
     operation.pFrom = targetList;
-    bool cleared = SHFileOperationW(&operation) == 0;
+    bool cleared = IsTreeFreeToDelete(targetFolder) && SHFileOperationW(&operation) == 0;
     if (cleared) {
       RemoveDirectoryW(targetFolder);
       cleared = GetLastError() != ERROR_DIR_NOT_EMPTY;

@@ -321,14 +321,13 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
   EXPECT_EQ(CheckState(Button(window, kIdNoRegistry)), BST_CHECKED);
   EXPECT_EQ(ProgressPosition(Progress(window)), 0);
   EXPECT_TRUE(IsFile(target_ + L"\\profile.dat"));
+  EXPECT_TRUE(IsFile(target_ + L"\\chrome.exe")) << "the earlier install must stay whole";
   locked.Close();
 
-  // The user picks another folder, lets setup write the registry after all and tries again.
-  std::wstring second = root_ + L"\\second";
-  SetText(Edit(window), second);
+  // The user closes the browser, lets setup write the registry after all and tries again.
   Click(Button(window, kIdNoRegistry));
   InstallSucceeds(window);
-  EXPECT_EQ(ListTree(second), PayloadTree());
+  EXPECT_EQ(ListTree(target_), PayloadTree());
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "second run did not register";
 }
 

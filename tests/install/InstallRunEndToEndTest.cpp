@@ -77,6 +77,10 @@ TEST_F(InstallRunTest, BothCopyFormsLeaveThePayloadFilesAtTheTop) {
 
 TEST_F(InstallRunTest, ReplacesTheContentOfAnEarlierInstallAndUsesAnEmptyFolder) {
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
+  WriteTextFile(earlier + L"\\old-only\\read-only.dat", "read-only");
+  SetFileAttributesW((earlier + L"\\old-only\\read-only.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteTextFile(earlier + L"\\hidden.dat", "hidden");
+  SetFileAttributesW((earlier + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(Install(earlier).exitCode, kUnattendedSucceeded);
   EXPECT_EQ(ListTree(earlier), PayloadTree()) << "old-only files must be gone";
 
@@ -86,17 +90,24 @@ TEST_F(InstallRunTest, ReplacesTheContentOfAnEarlierInstallAndUsesAnEmptyFolder)
   EXPECT_EQ(ListTree(empty), PayloadTree());
 }
 
+// A file in use, as by a running browser, stops the clearing before anything is deleted: the
+// earlier install stays whole, and once the file is closed the same install goes through.
 TEST_F(InstallRunTest, AFileHeldOpenStopsTheClearingWithItsMessage) {
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
-  std::wstring locked = earlier + L"\\old-only\\profile.dat";
-  HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  SetupOutcome outcome = Install(earlier, {{kSetupCaption, kClearingFailedText, L""}});
-  CloseHandle(file);
-  EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
-  EXPECT_TRUE(IsFile(locked));
-  EXPECT_FALSE(PathExists(earlier + L"\\uninstall.exe")) << "nothing may be copied";
-  EXPECT_FALSE(PathExists(earlier + L"\\132.0.6834.226"));
+  WriteTextFile(earlier + L"\\zz-last\\state.dat", "sorts after the browser");
+  std::vector<std::wstring> before = ListTree(earlier);
+  for (const wchar_t* lockedName : {L"\\old-only\\profile.dat", L"\\zz-last\\state.dat"}) {
+    std::wstring locked = earlier + lockedName;
+    SCOPED_TRACE(Narrow(locked));
+    HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetupOutcome outcome = Install(earlier, {{kSetupCaption, kClearingFailedText, L""}});
+    CloseHandle(file);
+    EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
+    EXPECT_EQ(ListTree(earlier), before) << "nothing may be deleted or copied";
+  }
+  EXPECT_EQ(Install(earlier).exitCode, kUnattendedSucceeded);
+  EXPECT_EQ(ListTree(earlier), PayloadTree());
 }
 
 TEST_F(InstallRunTest, WithoutAPayloadTheEarlierInstallStaysWhole) {
