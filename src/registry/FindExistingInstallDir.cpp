@@ -11,12 +11,10 @@ namespace {
 
 // Holds any key name: the registry limits them to 255 characters.
 constexpr DWORD kNameCapacity = 260;
-// Bytes the command read may fill.
+// The result block, which the command read may fill entirely: a stored command of exactly 520
+// bytes comes back without a terminator.
 constexpr LONG kCommandBytes = 520;
 constexpr size_t kCommandCharacters = kCommandBytes / sizeof(wchar_t);
-// One character more than the read may fill, zeroed at allocation: the block stays terminated
-// also when the stored command fills all 520 bytes without a terminator of its own.
-constexpr size_t kResultBytes = kCommandBytes + sizeof(wchar_t);
 
 // The open command of the client `clientName` below `startMenu` in a new heap block, or null
 // when the key can't be opened, the command can't be read or doesn't fit.
@@ -24,7 +22,7 @@ wchar_t* ReadOpenCommand(HKEY startMenu, const wchar_t* clientName) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(startMenu, clientName, 0, KEY_READ, &opened) != ERROR_SUCCESS) return nullptr;
   RegKey client(opened);
-  HeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kResultBytes));
+  HeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kCommandBytes));
   if (block.Get() == nullptr) return nullptr;
   LONG size = kCommandBytes;
   if (RegQueryValueW(client.Get(), layout::kOpenCommandKey, static_cast<wchar_t*>(block.Get()),
@@ -72,7 +70,8 @@ wchar_t* FindExistingInstallDir() {
   if (command == nullptr) return nullptr;
 
   // The open command is a quote, the folder, "\chrome.exe" and switches without a backslash:
-  // cutting at the last backslash leaves the quote and the folder.
+  // cutting at the last backslash leaves the quote and the folder. The search stays within the
+  // block, which may hold no terminator, and the cut always puts one inside it.
   size_t length = bounded::LengthWithin(command, kCommandCharacters);
   size_t lastBackslash = 0;
   for (size_t i = 0; i < length; ++i) {
