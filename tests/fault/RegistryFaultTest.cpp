@@ -1,0 +1,239 @@
+// The registry functions in process, in scratch roots: a thousand calls leak no handle, on the
+// normal paths and with a root that fails every call; and 2,000 StartMenuInternet subkeys per
+// root are searched and cleaned, keeping exactly what belongs to others.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "registry/FindExistingInstallDir.h"
+#include "registry/RegisterBrowser.h"
+#include "registry/RegistryTree.h"
+#include "registry/RemovePreviousRegistrations.h"
+#include "registry/UninstallEntry.h"
+#include "support/RegistrySandbox.h"
+
+namespace {
+
+using namespace registry_test;
+using testing_support::RegistrySandbox;
+
+constexpr wchar_t kClients[] = L"Software\\Clients\\StartMenuInternet";
+const wchar_t kFolder[] = L"C:\\Apps\\Quorvella \u00e9";
+
+// One entry of NtQuerySystemInformation's SystemHandleInformation (class 16) list.
+struct SystemHandleEntry {
+  ULONG processId;
+  BYTE objectType;
+  BYTE flags;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+struct SystemHandleList {
+  ULONG count;
+  SystemHandleEntry entries[1];
+};
+
+// Handles of this process counted in the system's handle list.
+DWORD HandlesInSystemList() {
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return 0;
+  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
+  std::vector<BYTE> buffer(1 << 20);
+  ULONG length = 0;
+  LONG status;
+  while ((status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &length)) ==
+         kInfoLengthMismatch) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status != 0) return 0;
+  const SystemHandleList* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
+  DWORD count = 0;
+  for (ULONG i = 0; i < list->count; ++i) {
+    if (list->entries[i].processId == GetCurrentProcessId()) ++count;
+  }
+  return count;
+}
+
+// GetProcessHandleCount, or the system's handle list where that call reports 0 (Wine does).
+DWORD HandleCount() {
+  DWORD count = 0;
+  EXPECT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &count));
+  return count != 0 ? count : HandlesInSystemList();
+}
+
+// One round of every registry function: register, look up, remove, look up again.
+void RegistryRound(bool expectFound) {
+  RegisterBrowser(kFolder, HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  WriteUninstallEntry(HKEY_LOCAL_MACHINE, kFolder);
+  wchar_t* found = FindExistingInstallDir();
+  if (expectFound) {
+    EXPECT_NE(found, nullptr);
+    if (found != nullptr) {
+      EXPECT_EQ(Narrow(found), Narrow(std::wstring(L"\"") + kFolder));
+    }
+  }
+  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+  RemovePreviousRegistrations();
+  found = FindExistingInstallDir();
+  EXPECT_EQ(found, nullptr);
+  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+}
+
+TEST(RegistryHandleTest, AThousandRoundsLeaveTheHandleCountUnchanged) {
+  {
+    // The count sees registry handles, so a leak would show.
+    RegistrySandbox sandbox;
+    DWORD before = HandleCount();
+    HKEY leaked = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"leak probe", 0, nullptr, 0, KEY_READ, nullptr,
+                              &leaked, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(HandleCount(), before + 1) << "the handle count does not see key handles";
+    RegCloseKey(leaked);
+  }
+  const struct {
+    const char* what;
+    HKEY broken;  // null: every root works
+  } cases[] = {
+      {"all roots work", nullptr},
+      {"HKEY_CLASSES_ROOT fails", HKEY_CLASSES_ROOT},
+      {"HKEY_CURRENT_USER fails", HKEY_CURRENT_USER},
+      {"HKEY_LOCAL_MACHINE fails", HKEY_LOCAL_MACHINE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegistrySandbox sandbox;
+    if (c.broken != nullptr) sandbox.Break(c.broken);
+    bool registers = c.broken != HKEY_CLASSES_ROOT && c.broken != HKEY_CURRENT_USER;
+    RegistryRound(registers);  // first calls may set up lasting state of their own
+    DWORD before = HandleCount();
+    for (int round = 0; round < 1000; ++round) {
+      RegistryRound(registers && (round == 0 || round == 999));
+      if (HasFailure()) break;
+    }
+    EXPECT_EQ(HandleCount(), before);
+  }
+}
+
+// 2,000 subkeys per root, a quarter of them ours ("Quorvella..." and "Quorella..."); every
+// tenth of ours also holds a key of another program. Ours under HKEY_CURRENT_USER have no open
+// command, and only the last of ours under HKEY_LOCAL_MACHINE has one, so the lookup walks
+// both lists to their ends.
+struct Population {
+  std::vector<std::wstring> keptNames;     // what the removal must leave, per root
+  std::vector<std::wstring> removedNames;  // ours without a foreign key
+};
+
+std::wstring ClientName(int i) {
+  wchar_t name[64];
+  if (i % 4 != 0) {
+    swprintf(name, 64, L"Other Browser %05d", i);
+  } else {
+    swprintf(name, 64, i % 8 == 0 ? L"Quorvella.%05d" : L"Quorella %05d", i);
+  }
+  return name;
+}
+
+Population Populate(int count) {
+  Population population;
+  for (int i = 0; i < count; ++i) {
+    std::wstring name = ClientName(i);
+    bool ours = i % 4 == 0;
+    bool foreign = ours && i % 40 == 0;
+    if (!ours || foreign) {
+      population.keptNames.push_back(name);
+    } else {
+      population.removedNames.push_back(name);
+    }
+  }
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    for (int i = 0; i < count; ++i) {
+      std::wstring name = ClientName(i);
+      std::wstring client = std::wstring(kClients) + L"\\" + name;
+      if (i % 4 != 0) {
+        SetText(root, client + L"\\shell\\open\\command", nullptr, L"\"C:\\Other\\other.exe\"");
+        CreateKeyPath(root, L"Software\\Classes\\" + name + L"\\shell\\open\\command");
+        continue;
+      }
+      for (const wchar_t* key : {L"\\Capabilities\\FileAssociations", L"\\Capabilities\\StartMenu",
+                                 L"\\Capabilities\\URLAssociations", L"\\DefaultIcon",
+                                 L"\\InstallInfo", L"\\shell\\open"}) {
+        CreateKeyPath(root, client + key);
+      }
+      CreateKeyPath(root, L"Software\\Classes\\" + name + L"\\shell\\open\\command");
+      if (root == HKEY_LOCAL_MACHINE) CreateKeyPath(HKEY_CLASSES_ROOT, name + L"\\shell\\open");
+      if (i % 40 == 0) SetText(root, client + L"\\Capabilities\\Foreign", L"kept", L"other's");
+    }
+  }
+  SetText(HKEY_LOCAL_MACHINE, std::wstring(kClients) + L"\\zz Quorvella last\\shell\\open\\command",
+          nullptr, L"\"C:\\Found Here\\Quorvella\\chrome.exe\" --flag");
+  return population;
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path) {
+  std::vector<std::wstring> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  wchar_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD size = 256;
+    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      break;
+    }
+    names.push_back(name);
+  }
+  RegCloseKey(key);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RegistryScaleTest, TwoThousandSubkeysAreSearchedAndCleanedKeepingForeignKeys) {
+  RegistrySandbox sandbox;
+  Population population = Populate(2000);
+  ASSERT_EQ(population.removedNames.size() + population.keptNames.size(), 2000u);
+
+  wchar_t* found = FindExistingInstallDir();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(Narrow(found), "\"C:\\Found Here\\Quorvella");
+  HeapFree(GetProcessHeap(), 0, found);
+
+  RemovePreviousRegistrations();
+
+  std::vector<std::wstring> kept = population.keptNames;
+  std::sort(kept.begin(), kept.end());
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(SubkeyNames(root, kClients), kept);
+    for (const std::wstring& name : kept) {
+      std::wstring client = std::wstring(kClients) + L"\\" + name;
+      if (name.compare(0, 5, L"Other") == 0) {
+        EXPECT_TRUE(SameLines(ReadTree(root, client),
+                              {L"shell\\open\\command|@|REG_SZ|\"C:\\Other\\other.exe\""}));
+        EXPECT_TRUE(KeyExists(root, L"Software\\Classes\\" + name + L"\\shell\\open\\command"));
+      } else {
+        // Ours with a foreign key: the listed keys are gone, the foreign key and its parents stay.
+        EXPECT_TRUE(SameLines(ReadTree(root, client),
+                              {L"Capabilities\\Foreign|kept|REG_SZ|other's"}));
+      }
+    }
+    for (const std::wstring& name : population.removedNames) {
+      EXPECT_FALSE(KeyExists(root, L"Software\\Classes\\" + name)) << Narrow(name);
+    }
+  }
+  for (const std::wstring& name : population.removedNames) {
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, name)) << Narrow(name);
+  }
+  found = FindExistingInstallDir();
+  EXPECT_EQ(found, nullptr);
+  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+}
+
+}  // namespace
