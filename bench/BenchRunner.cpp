@@ -230,17 +230,25 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments,
     Fail("cannot start", program);
   }
   KernelHandle process(info.hProcess), thread(info.hThread);
-  if (WaitForSingleObject(info.hProcess, 15 * 60 * 1000) != WAIT_OBJECT_0) {
-    TerminateProcess(info.hProcess, 99);
-    Fail("timed out:", line);
+  // Under Wine the counters of a process that has ended read 0, so the peak is sampled while
+  // it runs (the peak is a high-water mark: the last sample is the figure).
+  SIZE_T peak = 0;
+  for (;;) {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(info.hProcess, &counters, sizeof counters)) {
+      peak = std::max(peak, counters.PeakWorkingSetSize);
+    }
+    DWORD wait = WaitForSingleObject(info.hProcess, 2);
+    if (wait == WAIT_OBJECT_0) break;
+    if (NowMs() - start > 15 * 60 * 1000) {
+      TerminateProcess(info.hProcess, 99);
+      Fail("timed out:", line);
+    }
   }
   result.ms = NowMs() - start;
   GetExitCodeProcess(info.hProcess, &result.exitCode);
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  if (GetProcessMemoryInfo(info.hProcess, &counters, sizeof counters)) {
-    result.peakWorkingSetMb = static_cast<double>(counters.PeakWorkingSetSize) / kMiB;
-  }
+  result.peakWorkingSetMb = static_cast<double>(peak) / kMiB;
   return result;
 }
 
