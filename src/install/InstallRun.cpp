@@ -3,9 +3,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <string>
-
 #include "common/BoundedString.h"
+#include "common/WideText.h"
 #include "install/EmojiFont.h"
 #include "install/FilesInUse.h"
 #include "install/InstallState.h"
@@ -37,8 +36,9 @@ void SetProgress(int position) {
 
 // "Error. Win32 error code is " and the decimal error code, in a box captioned "Error".
 void ReportWin32Error(HWND owner, DWORD error) {
-  std::wstring text = L"Error. Win32 error code is " + std::to_wstring(error);
-  MessageBoxW(owner, text.c_str(), L"Error", MB_ICONERROR);
+  WideText text(L"Error. Win32 error code is ");
+  text.AppendDecimal(error);
+  MessageBoxW(owner, text.Get(), L"Error", MB_ICONERROR);
 }
 
 int FailWithWin32Error(HWND owner, DWORD error) {

@@ -2,10 +2,9 @@
 
 #include <shlobj.h>
 
-#include <string>
-
 #include "common/BoundedString.h"
 #include "common/Handles.h"
+#include "common/WideText.h"
 
 namespace {
 
@@ -47,14 +46,20 @@ bool GetProtectedFolder(int csidl, wchar_t* path /* MAX_PATH */) {
 
 // Length of the longest path of a file or folder below `folder`, relative to it (the separator
 // after `folder` not counted). Returns false when the tree cannot be read.
-bool LongestRelativePath(const std::wstring& folder, size_t prefixLength, size_t* longest) {
+bool LongestRelativePath(const WideText& folder, size_t prefixLength, size_t* longest) {
+  WideText pattern(folder.Get());
+  pattern.Append(L"\\*");
+  if (pattern.Failed()) return false;
   WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  FindHandle search(FindFirstFileW(pattern.Get(), &entry));
   if (!search.Valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0) continue;
-    std::wstring child = folder + L"\\" + entry.cFileName;
-    size_t relative = child.size() - prefixLength;
+    WideText child(folder.Get());
+    child.Append(L"\\");
+    child.Append(entry.cFileName);
+    if (child.Failed()) return false;
+    size_t relative = child.Length() - prefixLength;
     if (relative > *longest) *longest = relative;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -161,8 +166,10 @@ TargetRefusal CheckTargetPlacement(const wchar_t* target, const wchar_t* payload
 
   // The copy writes every payload entry at `target` + "\" + its relative path.
   size_t longest = 0;
-  std::wstring payload(payloadFolder);
-  if (!LongestRelativePath(payload, payload.size() + 1, &longest)) return kTargetPayloadPathTooLong;
+  WideText payload(payloadFolder);
+  if (payload.Failed() || !LongestRelativePath(payload, payload.Length() + 1, &longest)) {
+    return kTargetPayloadPathTooLong;
+  }
   if (wcslen(target) + 1 + longest >= MAX_PATH) return kTargetPayloadPathTooLong;
   return kTargetAccepted;
 }
@@ -172,14 +179,25 @@ TargetRefusal CheckTargetContent(const wchar_t* target) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return kTargetAccepted;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kTargetIsFile;
 
-  std::wstring folder(target);
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  DWORD browser = GetFileAttributesW((folder + L"chrome.exe").c_str());
+  // The target passed the text rules, so these fit.
+  wchar_t folder[MAX_PATH] = {};
+  bounded::Copy(folder, target);
+  size_t length = wcslen(folder);
+  if (length > 0 && folder[length - 1] != L'\\' && folder[length - 1] != L'/') {
+    bounded::Append(folder, L"\\");
+  }
+  wchar_t browserPath[MAX_PATH] = {};
+  wchar_t pattern[MAX_PATH] = {};
+  if (!bounded::Compose(browserPath, MAX_PATH, folder, L"chrome.exe") ||
+      !bounded::Compose(pattern, MAX_PATH, folder, L"*")) {
+    return kTargetTooLong;
+  }
+  DWORD browser = GetFileAttributesW(browserPath);
   if (browser != INVALID_FILE_ATTRIBUTES && !(browser & FILE_ATTRIBUTE_DIRECTORY)) {
     return kTargetAccepted;
   }
   WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileW((folder + L"*").c_str(), &entry));
+  FindHandle search(FindFirstFileW(pattern, &entry));
   if (!search.Valid()) return kTargetNotEarlierInstall;
   do {
     if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) {
@@ -190,17 +208,23 @@ TargetRefusal CheckTargetContent(const wchar_t* target) {
 }
 
 void ShowTargetRefusal(HWND owner, const wchar_t* target, TargetRefusal refusal) {
-  std::wstring text;
+  WideText text;
   if (refusal == kTargetEmpty) {
-    text = L"Quorvella cannot be installed: no install folder was given.";
+    text.Append(L"Quorvella cannot be installed: no install folder was given.");
   } else {
+    text.Append(L"Quorvella cannot be installed into the folder \"");
     // A text too long to be used is shown cut, so the box stays on the screen; the reason says
     // it was too long.
-    std::wstring shown(target, bounded::LengthWithin(target, kMaxTargetLength + 1));
-    if (shown.size() > kMaxTargetLength) shown = shown.substr(0, 100) + L"...";
-    text = L"Quorvella cannot be installed into the folder \"" + shown + L"\": " +
-           ReasonText(refusal);
+    size_t length = bounded::LengthWithin(target, kMaxTargetLength + 1);
+    if (length > kMaxTargetLength) {
+      text.Append(target, 100);
+      text.Append(L"...");
+    } else {
+      text.Append(target, length);
+    }
+    text.Append(L"\": ");
+    text.Append(ReasonText(refusal));
   }
-  text += L"\nPlease choose another folder and try again.";
-  MessageBoxW(owner, text.c_str(), L"Quorvella Setup", MB_OK | MB_ICONERROR);
+  text.Append(L"\nPlease choose another folder and try again.");
+  MessageBoxW(owner, text.Get(), L"Quorvella Setup", MB_OK | MB_ICONERROR);
 }

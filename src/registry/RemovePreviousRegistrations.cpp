@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <iterator>
-#include <string>
 
 #include "common/Handles.h"
+#include "common/WideText.h"
 #include "registry/ClientNameMatch.h"
 #include "registry/RegistryLayout.h"
 
@@ -52,13 +52,14 @@ const DeletionRow kClassesRootDeletions[] = {
 };
 
 LONG DeleteRow(HKEY root, const DeletionRow& row, const wchar_t* clientName) {
-  std::wstring path = row.prefix;
-  path += clientName;
+  WideText path(row.prefix);
+  path.Append(clientName);
   if (row.subkey != nullptr) {
-    path += L'\\';
-    path += row.subkey;
+    path.Append(L"\\");
+    path.Append(row.subkey);
   }
-  return RegDeleteKeyW(root, path.c_str());
+  if (path.Failed()) return ERROR_OUTOFMEMORY;
+  return RegDeleteKeyW(root, path.Get());
 }
 
 // Deletes the keys of every matching client listed by `startMenu`, which is root's
