@@ -281,12 +281,20 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   CreateFolders(Parent(target));
   CreateFolders(Parent(copyTarget));
   std::wstring installArguments = L"--silent \"--path=" + target + L"\" --shortcuts";
+  // The same install without registry writes or links: its checks and file steps alone, which
+  // splits the fixed cost into the checks (d - b) and the registration and links (a - d).
+  std::wstring fileStepsArguments = L"--silent \"--path=" + target + L"\" --no_registry_writes";
   std::wstring referenceArguments = L"shell \"" + target + L"\"";
   std::wstring copyArguments = L"copyfile \"" + copyTarget + L"\"";
 
   auto install = [&] {
     RunResult r = Run(programs.setup, installArguments, payload.distribution);
     if (r.exitCode != 1) Fail("the install failed, exit code", std::to_wstring(r.exitCode));
+    return r;
+  };
+  auto fileSteps = [&] {
+    RunResult r = Run(programs.setup, fileStepsArguments, payload.distribution);
+    if (r.exitCode != 1) Fail("the file-steps install failed, exit code", std::to_wstring(r.exitCode));
     return r;
   };
   auto reference = [&] {
@@ -306,7 +314,7 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   reference();
   plainCopy();
 
-  std::vector<double> a, b, c, peakA, peakB;
+  std::vector<double> a, b, c, d, peakA, peakB;
   for (int round = 0; round < rounds; ++round) {
     // The order alternates so that drift during the run weighs on both sides alike.
     RunResult ra, rb;
@@ -318,6 +326,7 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
       ra = install();
     }
     RunResult rc = plainCopy();
+    d.push_back(fileSteps().ms);
     a.push_back(ra.ms);
     b.push_back(rb.ms);
     c.push_back(rc.ms);
@@ -334,9 +343,12 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   PrintStats("(a) install, --silent --shortcuts", a);
   PrintStats("(b) FO_DELETE + FO_COPY reference", b);
   PrintStats("(c) recursive CopyFileW copy", c);
-  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c);
+  PrintStats("(d) install, --no_registry_writes", d);
+  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c), sd = Summarise(d);
   std::printf("  a/b %.3f   a/c %.2f   install's own fixed cost a-b %.1f ms\n",
               sa.median / sb.median, sa.median / sc.median, sa.median - sb.median);
+  std::printf("  of which: folder and payload checks d-b %.1f ms, registration and links a-d %.1f ms\n",
+              sd.median - sb.median, sa.median - sd.median);
   std::printf("  peak working set: install %.2f MB, shell reference %.2f MB (medians)\n",
               Summarise(peakA).median, Summarise(peakB).median);
   std::fflush(stdout);
