@@ -137,23 +137,8 @@ bool SaveWindowImage(HWND window, const std::wstring& path) {
 }
 
 void RemoveInstallTraces() {
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    for (const wchar_t* key : {L"Software\\Classes\\QuorvellaHTM", kClientKey,
-                               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella"}) {
-      RegDeleteTreeW(root, key);
-      RegDeleteKeyW(root, key);
-    }
-    HKEY applications = nullptr;
-    if (RegOpenKeyExW(root, L"SOFTWARE\\RegisteredApplications", 0, KEY_SET_VALUE,
-                      &applications) == ERROR_SUCCESS) {
-      RegDeleteValueW(applications, L"Quorella");
-      RegCloseKey(applications);
-    }
-  }
-  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,
-                    CSIDL_COMMON_PROGRAMS}) {
-    DeleteFileW(LinkPath(csidl).c_str());
-  }
+  RemoveRegistration();
+  RemoveLinks();
 }
 
 bool KeyExists(HKEY root, const wchar_t* path) {
@@ -161,38 +146,6 @@ bool KeyExists(HKEY root, const wchar_t* path) {
   if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-std::wstring LinkPath(int csidl) {
-  wchar_t folder[MAX_PATH] = {};
-  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
-  return std::wstring(folder) + L"\\Quorvella.lnk";
-}
-
-LinkSeen ReadLink(const std::wstring& path) {
-  LinkSeen seen;
-  if (!IsFile(path)) return seen;
-  HRESULT com = CoInitialize(nullptr);
-  IShellLinkW* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link)))) {
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
-        wchar_t text[1024] = {};
-        link->GetPath(text, 1024, nullptr, 0);
-        seen.target = text;
-        text[0] = L'\0';
-        link->GetArguments(text, 1024);
-        seen.arguments = text;
-        seen.loaded = true;
-      }
-      file->Release();
-    }
-    link->Release();
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  return seen;
 }
 
 void RemoveQuorvellaItem(const std::wstring& path) {

@@ -9,6 +9,8 @@
 
 #include "support/SetupProcess.h"
 
+#include "support/InstallTraces.h"
+
 namespace testing_support {
 
 // A child control of the setup window as another process sees it.
@@ -50,15 +52,6 @@ void RemoveInstallTraces();
 bool KeyExists(HKEY root, const wchar_t* path);
 // The client key "SOFTWARE\Clients\StartMenuInternet\Quorella".
 extern const wchar_t kClientKey[];
-
-// "<folder of csidl>\Quorvella.lnk".
-std::wstring LinkPath(int csidl);
-struct LinkSeen {
-  bool loaded = false;
-  std::wstring target;
-  std::wstring arguments;
-};
-LinkSeen ReadLink(const std::wstring& path);
 
 // Deletes a file or a folder tree at `path`, which must end in "\Quorvella" (the start-up
 // move's item). Missing items are fine.

@@ -212,7 +212,7 @@ TEST_F(SetupWindowTest, ShortcutBoxEnablesTheModeBoxesAndTheClassicMarkOutlivesU
   InstallSucceeds(window);
   for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS}) {
     SCOPED_TRACE(csidl);
-    LinkSeen link = ReadLink(LinkPath(csidl));
+    LinkSeen link = LoadLink(LinkPath(csidl));
     ASSERT_TRUE(link.loaded);
     EXPECT_TRUE(SamePath(link.target, target_ + L"\\chrome.exe")) << Narrow(link.target);
     EXPECT_EQ(Narrow(link.arguments), Narrow(kClassicSwitches));

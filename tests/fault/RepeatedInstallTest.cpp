@@ -17,6 +17,7 @@
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -40,26 +41,6 @@ const std::vector<int> kLinkFolders[2] = {
     {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS},
     {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS},
 };
-
-std::wstring LinkTarget(const std::wstring& link) {
-  std::wstring target;
-  IShellLinkW* shellLink = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&shellLink)))) {
-    return target;
-  }
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    wchar_t path[MAX_PATH] = L"";
-    if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-        SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) {
-      target = path;
-    }
-    file->Release();
-  }
-  shellLink->Release();
-  return target;
-}
 
 // The files at the top of a folder (the Programs folder also holds other programs' folders).
 std::vector<std::wstring> TopFiles(const std::wstring& folder) {
@@ -93,20 +74,17 @@ class RepeatedInstallTest : public testing::Test {
     CoUninitialize();
   }
 
+  // The install's traces and the other program's seeded ones.
   static void Clean() {
+    testing_support::RemoveRegistration();
+    testing_support::RemoveLinks();
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-      DeleteTree(root, kClassesProgIdKey);
-      DeleteTree(root, kClientKey);
-      DeleteTree(root, kUninstallKey);
       DeleteTree(root, kOtherClient);
       DeleteTree(root, kOtherUninstall);
-      RegDeleteKeyValueW(root, kRegisteredApplicationsKey, L"Quorella");
       RegDeleteKeyValueW(root, kRegisteredApplicationsKey, kOtherApplication);
     }
-    DeleteTree(HKEY_CLASSES_ROOT, kProgIdKey);
     for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,
                       CSIDL_COMMON_PROGRAMS}) {
-      DeleteFileW((Folder(csidl) + L"\\Quorvella.lnk").c_str());
       DeleteFileW((Folder(csidl) + L"\\" + kOtherFile).c_str());
     }
   }
@@ -157,7 +135,7 @@ TEST_F(RepeatedInstallTest, TenAlternatingInstallsLeaveOneLayoutOneLinkPairPerSc
         std::wstring folder = Folder(csidl);
         EXPECT_EQ(TopFiles(folder), (std::vector<std::wstring>{kOtherFile, L"Quorvella.lnk"}))
             << Narrow(folder);
-        EXPECT_EQ(Narrow(LinkTarget(folder + L"\\Quorvella.lnk")),
+        EXPECT_EQ(Narrow(testing_support::LoadLink(folder + L"\\Quorvella.lnk").target),
                   Narrow(latestTarget[scope] + L"\\chrome.exe"));
       }
     }

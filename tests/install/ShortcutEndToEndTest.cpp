@@ -10,6 +10,7 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -31,41 +32,6 @@ std::wstring LinkIn(int csidl) {
 
 const int kCurrentUserFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS};
 const int kAllUsersFolders[] = {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS};
-
-struct LinkSeen {
-  bool loaded = false;
-  std::wstring target;
-  std::wstring description;
-  std::wstring arguments;
-};
-
-LinkSeen LoadLink(const std::wstring& path) {
-  LinkSeen seen;
-  IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link)))) {
-    return seen;
-  }
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
-      seen.loaded = true;
-      wchar_t text[1024];
-      wmemset(text, L'?', 1024);
-      link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-      seen.target = text;
-      wmemset(text, L'?', 1024);
-      link->GetDescription(text, INFOTIPSIZE);
-      seen.description = text;
-      wmemset(text, L'?', 1024);
-      link->GetArguments(text, 1024);
-      seen.arguments = text;
-    }
-    file->Release();
-  }
-  link->Release();
-  return seen;
-}
 
 // Starts the link as the shell does and returns the command line the stub browser recorded,
 // without the program's own name.

@@ -9,6 +9,7 @@
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -54,14 +55,10 @@ class RegistrationEndToEndTest : public testing::Test {
 
   // Removes every key and value an install writes, from both roots and the classes root.
   static void CleanRegistration() {
+    testing_support::RemoveRegistration();
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-      DeleteTree(root, kClassesProgIdKey);
-      DeleteTree(root, kClientKey);
-      DeleteTree(root, kUninstallKey);
-      RegDeleteKeyValueW(root, kRegisteredApplicationsKey, L"Quorella");
       RegDeleteKeyValueW(root, kRegisteredApplicationsKey, kForeignApplication);
     }
-    DeleteTree(HKEY_CLASSES_ROOT, kProgIdKey);
   }
 
   void Install(const std::wstring& target, const std::wstring& more = L"",
