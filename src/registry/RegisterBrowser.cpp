@@ -12,17 +12,6 @@ namespace {
 
 using namespace layout;
 
-// The icon location and the four commands are composed in this many characters.
-constexpr size_t kRegistrationTextCapacity = 516;
-
-// The executable's path is quoted in the commands; %1 stays bare so that the browser, told by
-// --single-argument, takes the rest of the line as one document path.
-constexpr FolderText kIconText = {L"", L"\\chrome.exe,0"};
-constexpr FolderText kOpenCommand = {L"\"", L"\\chrome.exe\" --single-argument %1"};
-constexpr FolderText kHideIconsCommand = {L"\"", L"\\chrome.exe\" --hide-icons"};
-constexpr FolderText kShowIconsCommand = {L"\"", L"\\chrome.exe\" --show-icons"};
-constexpr FolderText kReinstallCommand = {L"\"", L"\\chrome.exe\" --make-default-browser"};
-
 // The ProgID, under HKEY_CLASSES_ROOT and again under Software\Classes of the registration root.
 const ValueRow kProgIdValues[] = {
     DefaultText(nullptr, L"Quorvella HTML Document"),

@@ -6,22 +6,19 @@
 
 namespace {
 
-// DisplayIcon and UninstallString are paths, composed in MAX_PATH characters.
-constexpr size_t kUninstallTextCapacity = MAX_PATH;
-
 // Estimated size of the installed browser in kilobytes, a fixed figure (about 244 MiB).
 constexpr DWORD kEstimatedSizeKb = 250000;
 
 // In the order written. NoModify and NoRepair make Windows offer removal only.
 const ValueRow kUninstallValues[] = {
-    NamedFolderText(L"DisplayIcon", {L"", L"\\chrome.exe"}),
+    NamedFolderText(L"DisplayIcon", kDisplayIconText),
     NamedText(L"DisplayName", layout::kProductName),
     NamedFolder(L"InstallLocation"),
     NamedNumber(L"NoModify", 1),
     NamedNumber(L"NoRepair", 1),
     NamedNumber(L"EstimatedSize", kEstimatedSizeKb),
     NamedText(L"DisplayVersion", L"132.0.6834.226 R5"),
-    NamedFolderText(L"UninstallString", {L"\"", L"\\uninstall.exe\""}),
+    NamedFolderText(L"UninstallString", kUninstallCommand),
 };
 
 }  // namespace

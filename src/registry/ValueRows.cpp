@@ -2,8 +2,6 @@
 
 #include <cwchar>
 
-#include "common/BoundedString.h"
-
 namespace {
 
 void WriteText(HKEY key, const ValueRow& row, const wchar_t* text) {
@@ -34,8 +32,7 @@ void WriteValueRows(HKEY key, const ValueRow* rows, size_t rowCount, const wchar
       case ValueSource::kFolderText: {
         wchar_t text[kMaxFolderTextCapacity];
         // A cut path or command would name another file: leave the value out instead.
-        if (bounded::Compose(text, textCapacity, row.folderText.before, targetFolder,
-                             row.folderText.after)) {
+        if (ComposeFolderText(row.folderText, targetFolder, text, textCapacity)) {
           WriteText(key, row, text);
         }
         break;

@@ -5,11 +5,8 @@
 
 #include <cstddef>
 
-// A text built around the target folder: `before`, the folder exactly as given, then `after`.
-struct FolderText {
-  const wchar_t* before;
-  const wchar_t* after;
-};
+#include "registry/RegistrationTexts.h"
+
 
 enum class ValueSource {
   kText,        // `text`, a fixed REG_SZ
