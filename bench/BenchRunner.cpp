@@ -134,6 +134,12 @@ std::vector<PlannedFile> BrowserLikePlan() {
   return plan;
 }
 
+// Two small files beside the stubs: the copy costs next to nothing, so what an install adds to
+// the shell operations shows without the noise of a large copy.
+std::vector<PlannedFile> TinyPlan() {
+  return {{L"resources.pak", 4 * kKiB}, {L"Locales\\en-US.pak", 4 * kKiB}};
+}
+
 std::vector<PlannedFile> ManySmallFilesPlan() {
   std::vector<PlannedFile> plan;
   for (int a = 0; a < 20; ++a) {
@@ -281,20 +287,12 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   CreateFolders(Parent(target));
   CreateFolders(Parent(copyTarget));
   std::wstring installArguments = L"--silent \"--path=" + target + L"\" --shortcuts";
-  // The same install without registry writes or links: its checks and file steps alone, which
-  // splits the fixed cost into the checks (d - b) and the registration and links (a - d).
-  std::wstring fileStepsArguments = L"--silent \"--path=" + target + L"\" --no_registry_writes";
   std::wstring referenceArguments = L"shell \"" + target + L"\"";
   std::wstring copyArguments = L"copyfile \"" + copyTarget + L"\"";
 
   auto install = [&] {
     RunResult r = Run(programs.setup, installArguments, payload.distribution);
     if (r.exitCode != 1) Fail("the install failed, exit code", std::to_wstring(r.exitCode));
-    return r;
-  };
-  auto fileSteps = [&] {
-    RunResult r = Run(programs.setup, fileStepsArguments, payload.distribution);
-    if (r.exitCode != 1) Fail("the file-steps install failed, exit code", std::to_wstring(r.exitCode));
     return r;
   };
   auto reference = [&] {
@@ -314,7 +312,7 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   reference();
   plainCopy();
 
-  std::vector<double> a, b, c, d, peakA, peakB;
+  std::vector<double> a, b, c, peakA, peakB;
   for (int round = 0; round < rounds; ++round) {
     // The order alternates so that drift during the run weighs on both sides alike.
     RunResult ra, rb;
@@ -326,7 +324,6 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
       ra = install();
     }
     RunResult rc = plainCopy();
-    d.push_back(fileSteps().ms);
     a.push_back(ra.ms);
     b.push_back(rb.ms);
     c.push_back(rc.ms);
@@ -343,14 +340,53 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
   PrintStats("(a) install, --silent --shortcuts", a);
   PrintStats("(b) FO_DELETE + FO_COPY reference", b);
   PrintStats("(c) recursive CopyFileW copy", c);
-  PrintStats("(d) install, --no_registry_writes", d);
-  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c), sd = Summarise(d);
+  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c);
   std::printf("  a/b %.3f   a/c %.2f   install's own fixed cost a-b %.1f ms\n",
               sa.median / sb.median, sa.median / sc.median, sa.median - sb.median);
-  std::printf("  of which: folder and payload checks d-b %.1f ms, registration and links a-d %.1f ms\n",
-              sd.median - sb.median, sa.median - sd.median);
   std::printf("  peak working set: install %.2f MB, shell reference %.2f MB (medians)\n",
               Summarise(peakA).median, Summarise(peakB).median);
+  std::fflush(stdout);
+}
+
+// The install's own fixed cost, split: on a tiny payload, (a) the full install, (d) the install
+// without registry writes and links, (b) the shell operations alone, in rotating order. d - b is
+// what the folder and payload checks add, a - d the registration and the links.
+void BenchFixedCost(const Payload& payload, const Programs& programs, const std::wstring& work,
+                    int rounds) {
+  std::wstring target = work + L"\\target\\" + payload.name;
+  CreateFolders(Parent(target));
+  struct Series {
+    const char* label;
+    std::wstring program;
+    std::wstring arguments;
+    DWORD expectedExit;
+    std::vector<double> ms;
+  } series[] = {
+      {"(a) install, --silent --shortcuts", programs.setup,
+       L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}},
+      {"(d) install, --no_registry_writes", programs.setup,
+       L"--silent \"--path=" + target + L"\" --no_registry_writes", 1, {}},
+      {"(b) FO_DELETE + FO_COPY reference", programs.reference, L"shell \"" + target + L"\"", 0, {}},
+  };
+  auto run = [&](Series& s) {
+    RunResult r = Run(s.program, s.arguments, payload.distribution);
+    if (r.exitCode != s.expectedExit) Fail("a fixed-cost run failed:", s.arguments);
+    return r.ms;
+  };
+  for (Series& s : series) run(s);  // warm-up, and the earlier install every run replaces
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      Series& s = series[(round + i) % 3];
+      s.ms.push_back(run(s));
+    }
+  }
+  std::printf("\nfixed cost on a tiny payload (%llu files); %d rounds, order rotating\n",
+              static_cast<unsigned long long>(payload.files), rounds);
+  for (const Series& s : series) PrintStats(s.label, s.ms);
+  double a = Summarise(series[0].ms).median, d = Summarise(series[1].ms).median,
+         b = Summarise(series[2].ms).median;
+  std::printf("  install's own fixed cost a-b %.1f ms: checks d-b %.1f ms, registration and "
+              "links a-d %.1f ms\n", a - b, d - b, a - d);
   std::fflush(stdout);
 }
 
@@ -575,11 +611,13 @@ int wmain(int argc, wchar_t** argv) {
   Payload payloads[] = {
       {L"browser-like", BrowserLikePlan, 1, work + L"\\dist-browser"},
       {L"many-small-files", ManySmallFilesPlan, 2, work + L"\\dist-many"},
+      {L"tiny", TinyPlan, 3, work + L"\\dist-tiny"},
   };
   for (Payload& payload : payloads) Generate(&payload, stubs);
 
   if (Wanted(only, L"browser")) BenchPayload(payloads[0], programs, work, rounds);
   if (Wanted(only, L"many")) BenchPayload(payloads[1], programs, work, rounds);
+  if (Wanted(only, L"fixed")) BenchFixedCost(payloads[2], programs, work, rounds * 4);
   if (Wanted(only, L"window")) BenchWindow(programs, payloads[0].distribution);
   if (Wanted(only, L"memory")) BenchMemory(programs, payloads[0], work);
   if (Wanted(only, L"scale")) BenchScale();

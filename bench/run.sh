@@ -14,7 +14,7 @@
 #   usage: bench/run.sh [build folder] [rounds] [parts]
 #     build folder  default: build-bench
 #     rounds        timed rounds per payload after one warm-up (default 5)
-#     parts         comma-separated subset of browser,many,window,memory,scale (default: all)
+#     parts         comma-separated subset of browser,many,fixed,window,memory,scale (default: all)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-bench"}
