@@ -10,28 +10,43 @@ namespace {
 
 constexpr DWORD kComparePathCapacity = 1024;
 
-// Folders an install must never replace, nor any folder that holds one of them.
-struct ProtectedFolder {
-  int csidl;  // -1: the Windows folder, -2: the system folder, -3: the parent of the profile
-};
-constexpr ProtectedFolder kProtectedFolders[] = {
-    {-1}, {-2}, {-3}, {CSIDL_PROGRAM_FILES}, {CSIDL_PROGRAM_FILESX86}, {CSIDL_PROGRAM_FILES_COMMON},
-    {CSIDL_PROGRAM_FILES_COMMONX86}, {CSIDL_PROFILE}, {CSIDL_WINDOWS}, {CSIDL_SYSTEM},
+// Where a protected folder's path comes from.
+enum class FolderSource {
+  kWindowsFolder,  // GetWindowsDirectoryW
+  kSystemFolder,   // GetSystemDirectoryW
+  kUsersRoot,      // the folder that holds the user's profile
+  kShellFolder,    // SHGetFolderPathW with `csidl`
 };
 
-bool GetProtectedFolder(int csidl, wchar_t* path /* MAX_PATH */) {
+// Folders an install must never replace, nor any folder that holds one of them.
+struct ProtectedFolder {
+  FolderSource source;
+  int csidl;
+};
+constexpr ProtectedFolder kProtectedFolders[] = {
+    {FolderSource::kWindowsFolder, 0},
+    {FolderSource::kSystemFolder, 0},
+    {FolderSource::kUsersRoot, 0},
+    {FolderSource::kShellFolder, CSIDL_PROFILE},
+    {FolderSource::kShellFolder, CSIDL_PROGRAM_FILES},
+    {FolderSource::kShellFolder, CSIDL_PROGRAM_FILESX86},
+    {FolderSource::kShellFolder, CSIDL_PROGRAM_FILES_COMMON},
+    {FolderSource::kShellFolder, CSIDL_PROGRAM_FILES_COMMONX86},
+};
+
+bool GetProtectedFolder(const ProtectedFolder& folder, wchar_t* path /* MAX_PATH */) {
   path[0] = L'\0';
-  switch (csidl) {
-    case -1: {
+  switch (folder.source) {
+    case FolderSource::kWindowsFolder: {
       UINT length = GetWindowsDirectoryW(path, MAX_PATH);
       return length > 0 && length < MAX_PATH;
     }
-    case -2: {
+    case FolderSource::kSystemFolder: {
       UINT length = GetSystemDirectoryW(path, MAX_PATH);
       return length > 0 && length < MAX_PATH;
     }
-    case -3: {
-      if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    case FolderSource::kUsersRoot: {
+      if (SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
         return false;
       }
       wchar_t* lastSeparator = wcsrchr(path, L'\\');
@@ -39,9 +54,10 @@ bool GetProtectedFolder(int csidl, wchar_t* path /* MAX_PATH */) {
       *lastSeparator = L'\0';
       return true;
     }
-    default:
-      return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK;
+    case FolderSource::kShellFolder:
+      return SHGetFolderPathW(nullptr, folder.csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK;
   }
+  return false;
 }
 
 // Length of the longest path of a file or folder below `folder`, relative to it (the separator
@@ -148,7 +164,7 @@ TargetRefusal CheckTargetPlacement(const wchar_t* target, const wchar_t* payload
   for (const ProtectedFolder& folder : kProtectedFolders) {
     wchar_t path[MAX_PATH];
     wchar_t resolved[kComparePathCapacity];
-    if (!GetProtectedFolder(folder.csidl, path) || path[0] == L'\0') continue;
+    if (!GetProtectedFolder(folder, path) || path[0] == L'\0') continue;
     if (!ResolveForComparison(path, resolved, kComparePathCapacity)) continue;
     if (IsSameOrInside(resolved, resolvedTarget)) return kTargetSystemFolder;
   }
