@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "install/InstallState.h"
+#include "app/SetupState.h"
 
 HFONT g_font = nullptr;
 HWND g_pathEdit = nullptr;

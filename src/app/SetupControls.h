@@ -19,7 +19,7 @@ enum SetupControlId : int {
 };
 
 // Handles of the controls that the window procedure reads or changes (one setup window per
-// process). g_progressBar is declared in install/InstallState.h: the install run drives it.
+// process). g_progressBar is declared in app/SetupState.h.
 extern HFONT g_font;
 extern HWND g_pathEdit;
 extern HWND g_emojiCheck;

@@ -3,23 +3,22 @@
 #include <commctrl.h>
 
 #include "app/DefaultInstallFolder.h"
+#include "app/InstallMessages.h"
+#include "app/MessageBoxes.h"
 #include "app/OsMajorVersion.h"
 #include "app/SetupControls.h"
+#include "app/SetupState.h"
+#include "app/SetupText.h"
 #include "app/StartupMove.h"
 #include "common/Handles.h"
 #include "install/InstallRun.h"
-#include "install/InstallState.h"
 #include "registry/FindExistingInstallDir.h"
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quorvella Setup";
+bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-int IsChecked(HWND box) {
-  return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-}
-
-void SetCheck(HWND box, int checked) {
+void SetCheck(HWND box, bool checked) {
   SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -41,10 +40,10 @@ void FillProposedFolder(const HeapBlock& existing) {
 }
 
 // A click on a scope radio button: mark it, clear the other one, set the scope.
-void PickScope(HWND window, int perUser) {
+void PickScope(HWND window, bool perUser) {
   SetCheck(GetDlgItem(window, kIdCurrentUserRadio), perUser);
   SetCheck(GetDlgItem(window, kIdAllUsersRadio), !perUser);
-  g_perUser = perUser;
+  g_perUser = perUser ? 1 : 0;
 }
 
 void OnCreate(HWND window) {
@@ -57,8 +56,8 @@ void OnCreate(HWND window) {
   FillProposedFolder(existing);
   // The radio buttons show the scope the install will use, which "--system-level" may already
   // have set to all users.
-  SetCheck(g_currentUserRadio, g_perUser);
-  SetCheck(g_allUsersRadio, !g_perUser);
+  SetCheck(g_currentUserRadio, g_perUser != 0);
+  SetCheck(g_allUsersRadio, g_perUser == 0);
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
 }
 
@@ -69,12 +68,12 @@ void OnShortcutsClicked() {
   if (IsChecked(g_shortcutsCheck)) {
     EnableWindow(g_stillwrenCheck, FALSE);
     EnableWindow(g_classicCheck, FALSE);
-    SetCheck(g_shortcutsCheck, 0);
-    SetCheck(g_stillwrenCheck, 0);
+    SetCheck(g_shortcutsCheck, false);
+    SetCheck(g_stillwrenCheck, false);
   } else {
     EnableWindow(g_stillwrenCheck, TRUE);
     EnableWindow(g_classicCheck, TRUE);
-    SetCheck(g_shortcutsCheck, 1);
+    SetCheck(g_shortcutsCheck, true);
   }
 }
 
@@ -88,18 +87,32 @@ void OnOk(HWND window) {
   wchar_t* text = static_cast<wchar_t*>(folder.Get());
   GetWindowTextW(g_pathEdit, text, length + 1);
 
-  int installed = RunInstall(window, text, IsChecked(g_emojiCheck), IsChecked(g_shortcutsCheck),
-                             IsChecked(g_noRegistryCheck), IsChecked(g_stillwrenCheck),
-                             IsChecked(g_classicCheck));
-  if (!installed) return;
-  MessageBoxW(window, L"Quorvella setup has successfully completed.", kCaption, MB_OK);
+  InstallRequest request;
+  request.targetFolder = text;
+  request.perUser = g_perUser != 0;
+  request.installEmojiFont = IsChecked(g_emojiCheck);
+  request.createShortcuts = IsChecked(g_shortcutsCheck);
+  request.noRegistryWrites = IsChecked(g_noRegistryCheck);
+  request.stillwrenMode = IsChecked(g_stillwrenCheck);
+  request.classicTheme = IsChecked(g_classicCheck);
+  InstallObserver observer;
+  observer.progress = [](void*, int position) {
+    SendMessageW(g_progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  };
+  InstallResult result = RunInstall(request, observer);
+  if (!result.Succeeded()) {
+    ShowFailureMessage(window, result, text);
+    SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+    return;
+  }
+  ShowSetupMessage(window, L"Quorvella setup has successfully completed.", kSetupCaption, MB_OK);
   ReleaseSetupFont();
   PostQuitMessage(0);
 }
 
 void OnCancel(HWND window) {
-  if (MessageBoxW(window, L"Would you like to cancel Quorvella Setup?", kCaption, MB_YESNO) !=
-      IDYES) {
+  if (ShowSetupMessage(window, L"Would you like to cancel Quorvella Setup?", kSetupCaption,
+                       MB_YESNO) != IDYES) {
     return;
   }
   ReleaseSetupFont();
@@ -117,10 +130,10 @@ void OnCommand(HWND window, int id, int notification) {
     case kIdCancelButton: OnCancel(window); break;
     // Radio buttons also send BN_DOUBLECLICKED; only a click picks the scope.
     case kIdCurrentUserRadio:
-      if (notification == BN_CLICKED) PickScope(window, 1);
+      if (notification == BN_CLICKED) PickScope(window, true);
       break;
     case kIdAllUsersRadio:
-      if (notification == BN_CLICKED) PickScope(window, 0);
+      if (notification == BN_CLICKED) PickScope(window, false);
       break;
     default: break;  // the edit box's notifications and anything else
   }

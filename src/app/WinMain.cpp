@@ -6,24 +6,26 @@
 #include "app/CommandLine.h"
 #include "app/DefaultInstallFolder.h"
 #include "app/ExitCode.h"
+#include "app/InstallMessages.h"
+#include "app/MessageBoxes.h"
+#include "app/SetupState.h"
+#include "app/SetupText.h"
 #include "app/SetupWindow.h"
 #include "common/Handles.h"
 #include "install/InstallRun.h"
-#include "install/InstallState.h"
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quorvella Setup";
 constexpr SIZE_T kDefaultFolderBytes = MAX_PATH * sizeof(wchar_t);
 
 int ShowStartupError(const wchar_t* text) {
-  MessageBoxW(nullptr, text, kCaption, MB_OK | MB_ICONERROR);
+  ShowSetupMessage(nullptr, text, kSetupCaption, MB_OK | MB_ICONERROR);
   return kExitInteractiveOrStartupFailure;
 }
 
 int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
   if (RegisterClassW(windowClass) == 0) return kExitInteractiveOrStartupFailure;
-  HWND window = CreateWindowExW(0, L"MyWindowClass", kCaption,
+  HWND window = CreateWindowExW(0, kSetupWindowClass, kSetupCaption,
                                 WS_POPUPWINDOW | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 480,
                                 nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return kExitInteractiveOrStartupFailure;
@@ -46,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hInstance = instance;
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = L"MyWindowClass";
+  windowClass.lpszClassName = kSetupWindowClass;
 
   // The argument array stays alive until the process ends: the folder points into it.
   int count = 0;
@@ -74,7 +76,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         L"Failed to specify a valid path for unattended mode. Please provide a valid path and "
         L"try again.");
   }
-  int installed = RunInstall(nullptr, folder, options.installEmojiFont, options.createShortcuts,
-                             options.noRegistryWrites, options.stillwrenMode, options.classicTheme);
-  return installed ? kExitUnattendedSucceeded : kExitUnattendedFailed;
+  InstallRequest request;
+  request.targetFolder = folder;
+  request.perUser = g_perUser != 0;
+  request.installEmojiFont = options.installEmojiFont != 0;
+  request.createShortcuts = options.createShortcuts != 0;
+  request.noRegistryWrites = options.noRegistryWrites != 0;
+  request.stillwrenMode = options.stillwrenMode != 0;
+  request.classicTheme = options.classicTheme != 0;
+  InstallResult result = RunInstall(request, InstallObserver());
+  if (result.Succeeded()) return kExitUnattendedSucceeded;
+  ShowFailureMessage(nullptr, result, folder);
+  return kExitUnattendedFailed;
 }

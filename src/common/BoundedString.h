@@ -23,7 +23,7 @@ inline size_t LengthWithin(const wchar_t* text, size_t limit) {
 }
 
 // Appends `text` to the terminated string in `buffer`.
-inline bool Append(wchar_t* buffer, size_t capacity, const wchar_t* text) {
+[[nodiscard]] inline bool Append(wchar_t* buffer, size_t capacity, const wchar_t* text) {
   if (capacity == 0) return false;
   size_t used = LengthWithin(buffer, capacity);
   if (used == capacity) {  // no terminator at all: repair by cutting at the end
@@ -42,14 +42,14 @@ inline bool Append(wchar_t* buffer, size_t capacity, const wchar_t* text) {
 }
 
 // Replaces the content of `buffer` with `text`.
-inline bool Copy(wchar_t* buffer, size_t capacity, const wchar_t* text) {
+[[nodiscard]] inline bool Copy(wchar_t* buffer, size_t capacity, const wchar_t* text) {
   if (capacity == 0) return false;
   buffer[0] = L'\0';
   return Append(buffer, capacity, text);
 }
 
 // Copy of the concatenation of up to four pieces; null pieces are skipped.
-inline bool Compose(wchar_t* buffer, size_t capacity, const wchar_t* first, const wchar_t* second,
+[[nodiscard]] inline bool Compose(wchar_t* buffer, size_t capacity, const wchar_t* first, const wchar_t* second,
                     const wchar_t* third = nullptr, const wchar_t* fourth = nullptr) {
   bool fit = Copy(buffer, capacity, first ? first : L"");
   for (const wchar_t* piece : {second, third, fourth}) {
@@ -60,11 +60,11 @@ inline bool Compose(wchar_t* buffer, size_t capacity, const wchar_t* first, cons
 
 // Template form that takes the capacity from an array.
 template <size_t N>
-bool Copy(wchar_t (&buffer)[N], const wchar_t* text) {
+[[nodiscard]] bool Copy(wchar_t (&buffer)[N], const wchar_t* text) {
   return Copy(buffer, N, text);
 }
 template <size_t N>
-bool Append(wchar_t (&buffer)[N], const wchar_t* text) {
+[[nodiscard]] bool Append(wchar_t (&buffer)[N], const wchar_t* text) {
   return Append(buffer, N, text);
 }
 

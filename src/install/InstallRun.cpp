@@ -1,16 +1,14 @@
 #include "install/InstallRun.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include "common/BoundedString.h"
-#include "common/WideText.h"
 #include "install/EmojiFont.h"
 #include "install/FilesInUse.h"
-#include "install/InstallState.h"
 #include "install/Shortcuts.h"
 #include "install/TargetFolderCheck.h"
 #include "registry/RegisterBrowser.h"
+#include "registry/RegistryRoots.h"
 #include "registry/RemovePreviousRegistrations.h"
 
 namespace {
@@ -18,39 +16,54 @@ namespace {
 // The double-terminated lists the shell file operation takes: one path, cut to 259 characters.
 constexpr size_t kFileListCapacity = 261;
 
-// First build of Windows 8; older systems register the browser under HKEY_LOCAL_MACHINE.
-constexpr DWORD kFirstPerUserRegistrationBuild = 9200;
-
 // FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI; no FOF_ALLOWUNDO, so what
 // the delete removes does not go to the Recycle Bin.
 constexpr FILEOP_FLAGS kFileOperationFlags = 0x0614;
 
-const wchar_t kClearingFailedText[] =
-    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
-    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
-    L"them and try again.";
+// Reports to the observer and keeps the time of the step under way.
+class RunReporter {
+ public:
+  explicit RunReporter(const InstallObserver& observer)
+      : observer_(observer), stepStart_(GetTickCount()) {}
 
-void SetProgress(int position) {
-  SendMessageW(g_progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  void Progress(int position) const {
+    if (observer_.progress != nullptr) observer_.progress(observer_.context, position);
+  }
+  void StepEnded(InstallStep step, bool succeeded) {
+    DWORD now = GetTickCount();
+    if (observer_.stepEnded != nullptr) {
+      observer_.stepEnded(observer_.context, step, succeeded, now - stepStart_);
+    }
+    stepStart_ = now;
+  }
+  // Ends the run with a failure: the step fails, the bar goes to 0.
+  InstallResult Fail(InstallStep step, InstallResult result) {
+    StepEnded(step, false);
+    Progress(0);
+    return result;
+  }
+
+ private:
+  const InstallObserver& observer_;
+  DWORD stepStart_;
+};
+
+InstallResult StatusResult(InstallStatus status) {
+  InstallResult result;
+  result.status = status;
+  return result;
 }
 
-// "Error. Win32 error code is " and the decimal error code, in a box captioned "Error".
-void ReportWin32Error(HWND owner, DWORD error) {
-  WideText text(L"Error. Win32 error code is ");
-  text.AppendDecimal(error);
-  MessageBoxW(owner, text.Get(), L"Error", MB_ICONERROR);
+InstallResult Refusal(TargetRefusal refusal) {
+  InstallResult result = StatusResult(InstallStatus::kRefused);
+  result.refusal = refusal;
+  return result;
 }
 
-int FailWithWin32Error(HWND owner, DWORD error) {
-  ReportWin32Error(owner, error);
-  SetProgress(0);
-  return 0;
-}
-
-int FailWithRefusal(HWND owner, const wchar_t* targetFolder, TargetRefusal refusal) {
-  ShowTargetRefusal(owner, targetFolder, refusal);
-  SetProgress(0);
-  return 0;
+InstallResult Win32Failure(InstallStatus status, DWORD error) {
+  InstallResult result = StatusResult(status);
+  result.win32Error = error;
+  return result;
 }
 
 // Checks that `payloadFolder` is a folder whose top level holds chrome.exe. On failure the
@@ -84,64 +97,59 @@ DWORD WindowsMajorVersion() {
   return GetVersion() & 0xFF;
 }
 
-DWORD WindowsBuildNumber() {
-  OSVERSIONINFOW version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-#ifdef _MSC_VER
-#pragma warning(suppress : 4996)
-#endif
-  GetVersionExW(&version);
-  return version.dwBuildNumber;
-}
-
 }  // namespace
 
-RegistryRoots ComputeRegistryRoots(int perUser, DWORD buildNumber) {
-  RegistryRoots roots;
-  roots.scopeRoot = perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-  roots.registrationRoot =
-      buildNumber < kFirstPerUserRegistrationBuild ? HKEY_LOCAL_MACHINE : roots.scopeRoot;
-  return roots;
-}
-
-int RunInstall(HWND owner, const wchar_t* targetFolder, int installEmojiFont, int createShortcuts,
-               int noRegistryWrites, int stillwrenMode, int classicTheme) {
+InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer) {
+  RunReporter report(observer);
+  const wchar_t* targetFolder = request.targetFolder;
   wchar_t targetList[kFileListCapacity] = {};
   wchar_t sourceList[kFileListCapacity] = {};
-  SetProgress(10);
+  report.Progress(10);
 
-  RegistryRoots roots = ComputeRegistryRoots(g_perUser, WindowsBuildNumber());
+  RegistryRoots roots = ComputeRegistryRoots(request.perUser, WindowsBuildNumber());
 
   // Nothing is deleted or copied before the target folder and the payload have been checked.
   TargetRefusal refusal = CheckTargetText(targetFolder);
-  if (refusal != kTargetAccepted) return FailWithRefusal(owner, targetFolder, refusal);
+  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
 
   // The current directory holds the payload folder. The list keeps one character for the second
   // terminator, so a path that reaches it would be cut.
   DWORD directoryLength = GetCurrentDirectoryW(MAX_PATH, sourceList);
-  if (directoryLength == 0) return FailWithWin32Error(owner, GetLastError());
-  if (directoryLength >= MAX_PATH) return FailWithWin32Error(owner, ERROR_FILENAME_EXCED_RANGE);
+  if (directoryLength == 0) {
+    return report.Fail(InstallStep::kChecks, Win32Failure(InstallStatus::kWin32Error, GetLastError()));
+  }
+  if (directoryLength >= MAX_PATH) {
+    return report.Fail(InstallStep::kChecks,
+                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
+  }
   wchar_t payloadFolder[MAX_PATH] = {};
   if (!bounded::Compose(payloadFolder, MAX_PATH, sourceList, L"\\Quorvella")) {
-    return FailWithWin32Error(owner, ERROR_FILENAME_EXCED_RANGE);
+    return report.Fail(InstallStep::kChecks,
+                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
   }
-  if (!IsPayloadFolder(payloadFolder)) return FailWithWin32Error(owner, GetLastError());
+  if (!IsPayloadFolder(payloadFolder)) {
+    return report.Fail(InstallStep::kChecks,
+                       Win32Failure(InstallStatus::kPayloadMissing, GetLastError()));
+  }
 
   // Before Vista the shell copies the payload folder itself into the (cleared, so missing)
   // target; from Vista on it copies the folder's contents.
   const wchar_t* payloadSuffix = WindowsMajorVersion() < 6 ? L"\\Quorvella" : L"\\Quorvella\\*";
   if (!bounded::Append(sourceList, kFileListCapacity - 1, payloadSuffix)) {
-    return FailWithWin32Error(owner, ERROR_FILENAME_EXCED_RANGE);
+    return report.Fail(InstallStep::kChecks,
+                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
   }
 
   refusal = CheckTargetPlacement(targetFolder, payloadFolder);
   if (refusal == kTargetAccepted) refusal = CheckTargetContent(targetFolder);
-  if (refusal != kTargetAccepted) return FailWithRefusal(owner, targetFolder, refusal);
+  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
+  if (!bounded::Copy(targetList, kFileListCapacity - 1, targetFolder)) {
+    return report.Fail(InstallStep::kChecks, Refusal(kTargetTooLong));
+  }
+  report.StepEnded(InstallStep::kChecks, true);
 
-  bounded::Copy(targetList, kFileListCapacity - 1, targetFolder);  // fits: checked above
   SHFILEOPSTRUCTW operation = {};
   operation.fFlags = kFileOperationFlags;
-
   if (GetFileAttributesW(targetFolder) != INVALID_FILE_ATTRIBUTES) {
     // A file in use would stop the delete part-way; then nothing is deleted at all.
     operation.wFunc = FO_DELETE;
@@ -151,29 +159,35 @@ int RunInstall(HWND owner, const wchar_t* targetFolder, int installEmojiFont, in
       RemoveDirectoryW(targetFolder);
       cleared = GetLastError() != ERROR_DIR_NOT_EMPTY;
     }
-    if (!cleared) {
-      MessageBoxW(owner, kClearingFailedText, L"Quorvella Setup", MB_OK);
-      SetProgress(0);
-      return 0;
-    }
+    if (!cleared) return report.Fail(InstallStep::kCopy, StatusResult(InstallStatus::kInUse));
   }
 
   operation.wFunc = FO_COPY;
   operation.pFrom = sourceList;
   operation.pTo = targetList;
-  if (SHFileOperationW(&operation) != 0) return FailWithWin32Error(owner, GetLastError());
-  SetProgress(50);
+  if (SHFileOperationW(&operation) != 0) {
+    return report.Fail(InstallStep::kCopy, Win32Failure(InstallStatus::kWin32Error, GetLastError()));
+  }
+  report.StepEnded(InstallStep::kCopy, true);
+  report.Progress(50);
 
-  if (!noRegistryWrites) {
+  if (!request.noRegistryWrites) {
     RemovePreviousRegistrations();
     RegisterBrowser(targetFolder, roots.registrationRoot, roots.scopeRoot);
+    report.StepEnded(InstallStep::kRegistration, true);
   }
-  SetProgress(70);
+  report.Progress(70);
 
-  if (installEmojiFont) InstallEmojiFont();
-  SetProgress(85);
+  if (request.installEmojiFont) {
+    InstallEmojiFont();
+    report.StepEnded(InstallStep::kEmojiFont, true);
+  }
+  report.Progress(85);
 
-  if (createShortcuts) CreateShortcuts(targetFolder, stillwrenMode, classicTheme);
-  SetProgress(100);
-  return 1;
+  if (request.createShortcuts) {
+    CreateShortcuts(targetFolder, request.perUser, request.stillwrenMode, request.classicTheme);
+    report.StepEnded(InstallStep::kShortcuts, true);
+  }
+  report.Progress(100);
+  return StatusResult(InstallStatus::kSucceeded);
 }

@@ -7,7 +7,6 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
-#include "install/InstallState.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ bool BuildLinkPath(int csidl, wchar_t (&path)[MAX_PATH]) {
 }
 
 // Sets the target, the description and the arguments of the chosen modes.
-void DescribeLink(IShellLinkW* link, const wchar_t* target, int stillwrenMode, int classicTheme) {
+void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, bool classicTheme) {
   link->SetPath(target);
   link->SetDescription(kLinkDescription);
   if (stillwrenMode) link->SetArguments(kStillwrenSwitch);
@@ -55,7 +54,7 @@ void DescribeLink(IShellLinkW* link, const wchar_t* target, int stillwrenMode, i
 }
 
 // Saves both links with the COM apartment already in place on this thread.
-void SaveLinks(const wchar_t* target, int stillwrenMode, int classicTheme) {
+void SaveLinks(const wchar_t* target, bool perUser, bool stillwrenMode, bool classicTheme) {
   ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               link.ReceiveVoid()))) {
@@ -66,7 +65,7 @@ void SaveLinks(const wchar_t* target, int stillwrenMode, int classicTheme) {
   ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
 
-  const LinkFolders& folders = g_perUser ? kCurrentUserFolders : kAllUsersFolders;
+  const LinkFolders& folders = perUser ? kCurrentUserFolders : kAllUsersFolders;
   wchar_t desktopLink[MAX_PATH] = {};
   wchar_t programsLink[MAX_PATH] = {};
   bool desktopUsable = BuildLinkPath(folders.desktop, desktopLink);
@@ -79,7 +78,8 @@ void SaveLinks(const wchar_t* target, int stillwrenMode, int classicTheme) {
 
 }  // namespace
 
-void CreateShortcuts(const wchar_t* targetFolder, int stillwrenMode, int classicTheme) {
+void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,
+                     bool classicTheme) {
   // A cut target would start some other program; the install run keeps the folder short enough.
   wchar_t target[MAX_PATH] = {};
   if (!bounded::Compose(target, MAX_PATH, targetFolder, kBrowserFileSuffix)) return;
@@ -87,6 +87,6 @@ void CreateShortcuts(const wchar_t* targetFolder, int stillwrenMode, int classic
   // A failure (COM already set up in another apartment mode on this thread) means no links and
   // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
   if (FAILED(CoInitialize(nullptr))) return;
-  SaveLinks(target, stillwrenMode, classicTheme);
+  SaveLinks(target, perUser, stillwrenMode, classicTheme);
   CoUninitialize();
 }

@@ -85,40 +85,6 @@ bool LongestRelativePath(const WideText& folder, size_t prefixLength, size_t* lo
   return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-const wchar_t* ReasonText(TargetRefusal refusal) {
-  switch (refusal) {
-    case kTargetEmpty:
-      return L"no folder was given.";
-    case kTargetTooLong:
-      return L"the path is too long. It may have at most 243 characters.";
-    case kTargetNotAbsolute:
-      return L"the path is not a full path. It must start with a drive letter (such as C:\\) or "
-             L"a network share (such as \\\\server\\share).";
-    case kTargetBadCharacters:
-      return L"the path holds characters that a Windows path cannot hold "
-             L"(< > : \" | ? * or control characters).";
-    case kTargetRoot:
-      return L"it is the root of a drive or network share.";
-    case kTargetSystemFolder:
-      return L"it is a Windows, Program Files or user profile folder, or a folder that holds one.";
-    case kTargetSetupFolder:
-      return L"it is the folder setup runs from, its Quorvella payload folder, a folder inside "
-             L"that payload folder or a folder that holds it.";
-    case kTargetPayloadPathTooLong:
-      return L"files of the browser would get paths longer than Windows allows (259 characters). "
-             L"Please choose a shorter folder path.";
-    case kTargetNotEarlierInstall:
-      return L"the folder holds files that are not an earlier Quorvella install. Setup replaces "
-             L"the whole content of the install folder, so it only installs into a new or empty "
-             L"folder or over an earlier install.";
-    case kTargetIsFile:
-      return L"a file of that name exists.";
-    case kTargetAccepted:
-      break;
-  }
-  return L"";
-}
-
 }  // namespace
 
 bool ResolveForComparison(const wchar_t* path, wchar_t* out, DWORD capacity) {
@@ -131,7 +97,7 @@ bool ResolveForComparison(const wchar_t* path, wchar_t* out, DWORD capacity) {
 
   // Expand 8.3 names in the longest part of the path that exists; the rest cannot hold any.
   wchar_t existing[kComparePathCapacity];
-  bounded::Copy(existing, normalized);
+  if (!bounded::Copy(existing, normalized)) return false;
   size_t existingLength = wcslen(existing);
   while (true) {
     wchar_t longName[kComparePathCapacity];
@@ -195,12 +161,12 @@ TargetRefusal CheckTargetContent(const wchar_t* target) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return kTargetAccepted;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kTargetIsFile;
 
-  // The target passed the text rules, so these fit.
   wchar_t folder[MAX_PATH] = {};
-  bounded::Copy(folder, target);
+  if (!bounded::Copy(folder, target)) return kTargetTooLong;
   size_t length = wcslen(folder);
-  if (length > 0 && folder[length - 1] != L'\\' && folder[length - 1] != L'/') {
-    bounded::Append(folder, L"\\");
+  if (length > 0 && folder[length - 1] != L'\\' && folder[length - 1] != L'/' &&
+      !bounded::Append(folder, L"\\")) {
+    return kTargetTooLong;
   }
   wchar_t browserPath[MAX_PATH] = {};
   wchar_t pattern[MAX_PATH] = {};
@@ -221,26 +187,4 @@ TargetRefusal CheckTargetContent(const wchar_t* target) {
     }
   } while (FindNextFileW(search.Get(), &entry));
   return kTargetAccepted;
-}
-
-void ShowTargetRefusal(HWND owner, const wchar_t* target, TargetRefusal refusal) {
-  WideText text;
-  if (refusal == kTargetEmpty) {
-    text.Append(L"Quorvella cannot be installed: no install folder was given.");
-  } else {
-    text.Append(L"Quorvella cannot be installed into the folder \"");
-    // A text too long to be used is shown cut, so the box stays on the screen; the reason says
-    // it was too long.
-    size_t length = bounded::LengthWithin(target, kMaxTargetLength + 1);
-    if (length > kMaxTargetLength) {
-      text.Append(target, 100);
-      text.Append(L"...");
-    } else {
-      text.Append(target, length);
-    }
-    text.Append(L"\": ");
-    text.Append(ReasonText(refusal));
-  }
-  text.Append(L"\nPlease choose another folder and try again.");
-  MessageBoxW(owner, text.Get(), L"Quorvella Setup", MB_OK | MB_ICONERROR);
 }

@@ -17,9 +17,6 @@ TargetRefusal CheckTargetPlacement(const wchar_t* target, const wchar_t* payload
 // whose top level holds chrome.exe). Nothing at `target` is accepted.
 TargetRefusal CheckTargetContent(const wchar_t* target);
 
-// Error message box (caption "Quorvella Setup", MB_ICONERROR) naming the folder and the reason.
-void ShowTargetRefusal(HWND owner, const wchar_t* target, TargetRefusal refusal);
-
 // Resolves `path` to the normalised full path with long names used for comparisons. `capacity`
 // is in characters, terminator included. Returns false when the path cannot be resolved whole.
 bool ResolveForComparison(const wchar_t* path, wchar_t* out, DWORD capacity);

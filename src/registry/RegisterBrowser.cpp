@@ -105,9 +105,9 @@ void RegisterBrowser(const wchar_t* targetFolder, HKEY registrationRoot, HKEY sc
   WriteValueRows(classesRootProgId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
 
   wchar_t progIdPath[MAX_PATH];
-  bounded::Compose(progIdPath, MAX_PATH, kClassesPrefix, kProgId);
   RegKey progId;
-  if (CreateKey(registrationRoot, progIdPath, progId)) {
+  if (bounded::Compose(progIdPath, MAX_PATH, kClassesPrefix, kProgId) &&
+      CreateKey(registrationRoot, progIdPath, progId)) {
     WriteValueRows(progId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
   }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "install/InstallRun.h"
-#include "install/InstallState.h"
 #include "install/Shortcuts.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
@@ -37,11 +36,8 @@ class ShortcutStepTest : public testing::Test {
                               KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratch_), ERROR_SUCCESS);
-    savedPerUser_ = g_perUser;
-    g_perUser = 1;
   }
   void TearDown() override {
-    g_perUser = savedPerUser_;
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     if (scratch_ != nullptr) RegCloseKey(scratch_);
     RegDeleteTreeW(HKEY_CURRENT_USER, scratchPath_.c_str());
@@ -87,7 +83,6 @@ class ShortcutStepTest : public testing::Test {
   std::wstring root_;
   std::wstring scratchPath_;
   HKEY scratch_ = nullptr;
-  int savedPerUser_ = 1;
 };
 
 TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSaved) {
@@ -115,7 +110,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(RedirectFolders(c.desktop, c.programs));
-    CreateShortcuts(target.c_str(), 1, 1);
+    CreateShortcuts(target.c_str(), true, true, true);
     const struct {
       const std::wstring& folder;
       bool linked;
@@ -138,7 +133,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
 // Runs the step on a new thread that already has COM in the multithreaded apartment.
 DWORD WINAPI ShortcutsInMultithreadedApartment(void* target) {
   HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  CreateShortcuts(static_cast<const wchar_t*>(target), 0, 0);
+  CreateShortcuts(static_cast<const wchar_t*>(target), true, false, false);
   // The step must have left the thread's apartment as it was: still multithreaded.
   HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (SUCCEEDED(again)) CoUninitialize();
@@ -217,9 +212,15 @@ TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
     ULARGE_INTEGER cookie = {};
     ASSERT_EQ(CoRegisterInitializeSpy(&spy, &cookie), S_OK);
     std::wstring target = root_ + L"\\target" + std::to_wstring(createShortcuts);
-    int result = RunInstall(nullptr, target.c_str(), 0, createShortcuts, 1, 1, 1);
+    InstallRequest request;
+    request.targetFolder = target.c_str();
+    request.createShortcuts = createShortcuts != 0;
+    request.noRegistryWrites = true;
+    request.stillwrenMode = true;
+    request.classicTheme = true;
+    InstallResult result = RunInstall(request, InstallObserver());
     CoRevokeInitializeSpy(cookie);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(static_cast<int>(result.status), static_cast<int>(InstallStatus::kSucceeded));
     EXPECT_EQ(spy.initializations, createShortcuts);
     EXPECT_EQ(spy.uninitializations, createShortcuts);
     if (createShortcuts) {

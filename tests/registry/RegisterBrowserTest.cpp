@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "install/InstallRun.h"
-#include "install/InstallState.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -166,19 +165,19 @@ TEST(RegisterBrowserTest, TextsThatWouldNotFitAreLeftOutNotStoredCut) {
 // whatever Windows build the test program sees.
 class RegistrationGateTest : public testing::Test {
  protected:
-  int InstallForAllUsers() {
+  bool InstallForAllUsers() {
     std::wstring root = testing_support::FreshTestFolder();
     testing_support::Distribution distribution =
         testing_support::MakeDistribution(root + L"\\dist");
     std::wstring previous = testing_support::CurrentDirectory();
     SetCurrentDirectoryW(distribution.folder.c_str());
-    int savedScope = g_perUser;
-    g_perUser = 0;
     target_ = root + L"\\Quorvella";
-    int result = RunInstall(nullptr, target_.c_str(), 0, 0, 0, 0, 0);
-    g_perUser = savedScope;
+    InstallRequest request;
+    request.targetFolder = target_.c_str();
+    request.perUser = false;
+    bool installed = RunInstall(request, InstallObserver()).Succeeded();
     SetCurrentDirectoryW(previous.c_str());
-    return result;
+    return installed;
   }
 
   // The keys the registration and the removal work on below the scratch `root`. (The shell's
@@ -204,7 +203,7 @@ TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSucceeds)
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
   scratch_.sandbox.Break(HKEY_CLASSES_ROOT);
 
-  EXPECT_EQ(InstallForAllUsers(), 1);
+  EXPECT_TRUE(InstallForAllUsers());
 
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),
                         {std::wstring(kStartMenuInternetKey) + L"\\",
@@ -221,7 +220,7 @@ TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
             ERROR_SUCCESS);
   RegCloseKey(startMenu);
 
-  EXPECT_EQ(InstallForAllUsers(), 1);
+  EXPECT_TRUE(InstallForAllUsers());
 
   EXPECT_TRUE(SameLines(scratch_.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(target_)));
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),

@@ -1,4 +1,4 @@
-#include "install/InstallState.h"
+#include "app/SetupState.h"
 
 int g_perUser = 1;
 HWND g_progressBar = nullptr;

@@ -1,0 +1,146 @@
+#include "app/InstallMessages.h"
+
+#include "app/MessageBoxes.h"
+#include "app/SetupText.h"
+#include "common/BoundedString.h"
+
+namespace {
+
+const wchar_t kClearingFailedText[] =
+    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
+    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
+    L"them and try again.";
+
+// Why a folder was refused, as the refusal box says it after the folder.
+struct RefusalReason {
+  TargetRefusal refusal;
+  const wchar_t* text;
+};
+const RefusalReason kRefusalReasons[] = {
+    {kTargetEmpty, L"no folder was given."},
+    {kTargetTooLong, L"the path is too long. It may have at most 243 characters."},
+    {kTargetNotAbsolute,
+     L"the path is not a full path. It must start with a drive letter (such as C:\\) or a "
+     L"network share (such as \\\\server\\share)."},
+    {kTargetBadCharacters,
+     L"the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
+     L"characters)."},
+    {kTargetRoot, L"it is the root of a drive or network share."},
+    {kTargetSystemFolder,
+     L"it is a Windows, Program Files or user profile folder, or a folder that holds one."},
+    {kTargetSetupFolder,
+     L"it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
+     L"payload folder or a folder that holds it."},
+    {kTargetPayloadPathTooLong,
+     L"files of the browser would get paths longer than Windows allows (259 characters). Please "
+     L"choose a shorter folder path."},
+    {kTargetNotEarlierInstall,
+     L"the folder holds files that are not an earlier Quorvella install. Setup replaces the "
+     L"whole content of the install folder, so it only installs into a new or empty folder or "
+     L"over an earlier install."},
+    {kTargetIsFile, L"a file of that name exists."},
+};
+
+const wchar_t* ReasonText(TargetRefusal refusal) {
+  for (const RefusalReason& reason : kRefusalReasons) {
+    if (reason.refusal == refusal) return reason.text;
+  }
+  return L"";
+}
+
+// `Quorvella cannot be installed into the folder "<folder>": ` with a text too long to be used
+// shown cut, so the box stays on the screen.
+void AppendFolderLead(const wchar_t* targetFolder, WideText* text) {
+  text->Append(L"Quorvella cannot be installed into the folder \"");
+  size_t length = bounded::LengthWithin(targetFolder, kMaxTargetLength + 1);
+  if (length > kMaxTargetLength) {
+    text->Append(targetFolder, 100);
+    text->Append(L"...");
+  } else {
+    text->Append(targetFolder, length);
+  }
+  text->Append(L"\": ");
+}
+
+void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, WideText* text) {
+  if (result.refusal == kTargetEmpty) {
+    text->Append(L"Quorvella cannot be installed: no install folder was given.");
+  } else {
+    AppendFolderLead(targetFolder, text);
+    text->Append(ReasonText(result.refusal));
+  }
+  text->Append(L"\nPlease choose another folder and try again.");
+}
+
+// Whole megabytes, rounded up so that a need is never shown smaller than it is.
+unsigned long Megabytes(ULONGLONG bytes, bool roundUp) {
+  constexpr ULONGLONG kMegabyte = 1024 * 1024;
+  return static_cast<unsigned long>(roundUp ? (bytes + kMegabyte - 1) / kMegabyte
+                                            : bytes / kMegabyte);
+}
+
+void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFolder,
+                           WideText* text) {
+  AppendFolderLead(targetFolder, text);
+  text->Append(L"there is not enough free space on its drive. Quorvella needs ");
+  text->AppendDecimal(Megabytes(result.neededBytes, true));
+  text->Append(L" MB, and ");
+  text->AppendDecimal(Megabytes(result.freeBytes, false));
+  text->Append(L" MB are free.\nPlease free some space or choose another folder and try again.");
+}
+
+// "Error. Win32 error code is " and the decimal code; access denied says what to do about it.
+void ComposeWin32Error(DWORD error, WideText* text) {
+  text->Append(L"Error. Win32 error code is ");
+  text->AppendDecimal(error);
+  if (error == ERROR_ACCESS_DENIED) {
+    text->Append(L"\nSetup may not write there: run setup as administrator, or choose a folder "
+                 L"of your own.");
+  }
+}
+
+void ComposeIncomplete(const InstallResult& result, WideText* text) {
+  text->Append(L"Quorvella could not be installed: the file \"");
+  text->Append(result.detail);
+  text->Append(L"\" of the browser did not arrive complete. The earlier install was left as it "
+               L"was.\nPlease check the drive and try again.");
+}
+
+}  // namespace
+
+bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFolder,
+                           SetupMessage* message) {
+  if (targetFolder == nullptr) targetFolder = L"";
+  message->caption = kSetupCaption;
+  message->style = MB_OK | MB_ICONERROR;
+  switch (result.status) {
+    case InstallStatus::kSucceeded:
+      return false;
+    case InstallStatus::kRefused:
+      ComposeRefusal(result, targetFolder, &message->text);
+      return true;
+    case InstallStatus::kInUse:
+      message->text.Append(kClearingFailedText);
+      message->style = MB_OK;
+      return true;
+    case InstallStatus::kNotEnoughSpace:
+      ComposeNotEnoughSpace(result, targetFolder, &message->text);
+      return true;
+    case InstallStatus::kPayloadMissing:
+    case InstallStatus::kWin32Error:
+      ComposeWin32Error(result.win32Error, &message->text);
+      message->caption = L"Error";
+      message->style = MB_ICONERROR;
+      return true;
+    case InstallStatus::kIncomplete:
+      ComposeIncomplete(result, &message->text);
+      return true;
+  }
+  return false;
+}
+
+void ShowFailureMessage(HWND owner, const InstallResult& result, const wchar_t* targetFolder) {
+  SetupMessage message;
+  if (!ComposeFailureMessage(result, targetFolder, &message)) return;
+  ShowSetupMessage(owner, message.text.Get(), message.caption, message.style);
+}
