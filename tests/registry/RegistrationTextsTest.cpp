@@ -8,6 +8,9 @@
 
 namespace {
 
+// The registration's own layout test reads every composed value back; these cases are the
+// composition rules themselves: the folder exactly as given, quoting, the icon index, the
+// placeholder left for Windows to fill, and a trailing backslash.
 struct TextCase {
   const char* what;
   const FolderText* text;
@@ -22,12 +25,6 @@ TEST(RegistrationTextsTest, ComposeAroundTheFolderExactlyAsGiven) {
        L"C:\\My Apps\\Qu\u00f6rvella\\chrome.exe,0"},
       {"open", &kOpenCommand, kRegistrationTextCapacity, L"C:\\My Apps\\Q",
        L"\"C:\\My Apps\\Q\\chrome.exe\" --single-argument %1"},
-      {"hide icons", &kHideIconsCommand, kRegistrationTextCapacity, L"D:\\Q",
-       L"\"D:\\Q\\chrome.exe\" --hide-icons"},
-      {"show icons", &kShowIconsCommand, kRegistrationTextCapacity, L"D:\\Q",
-       L"\"D:\\Q\\chrome.exe\" --show-icons"},
-      {"reinstall", &kReinstallCommand, kRegistrationTextCapacity, L"D:\\Q",
-       L"\"D:\\Q\\chrome.exe\" --make-default-browser"},
       {"display icon", &kDisplayIconText, kUninstallTextCapacity, L"C:\\My Apps\\Q",
        L"C:\\My Apps\\Q\\chrome.exe"},
       {"uninstall", &kUninstallCommand, kUninstallTextCapacity, L"C:\\My Apps\\Q",
