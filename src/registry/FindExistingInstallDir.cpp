@@ -4,13 +4,11 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
-#include "registry/ClientNameMatch.h"
+#include "registry/BrowserClients.h"
 #include "registry/RegistryLayout.h"
 
 namespace {
 
-// Holds any key name: the registry limits them to 255 characters.
-constexpr DWORD kNameCapacity = 260;
 // The result block, which the command read may fill entirely: a stored command of exactly 520
 // bytes comes back without a terminator.
 constexpr LONG kCommandBytes = 520;
@@ -32,41 +30,19 @@ wchar_t* ReadOpenCommand(HKEY startMenu, const wchar_t* clientName) {
   return static_cast<wchar_t*>(block.Release());
 }
 
-// The first readable open command of a matching client listed by `startMenu`, or null.
-wchar_t* SearchPass(HKEY startMenu) {
-  if (startMenu == nullptr) return nullptr;
-  wchar_t clientName[kNameCapacity];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = kNameCapacity;
-    if (RegEnumKeyExW(startMenu, index, clientName, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      return nullptr;
-    }
-    if (!IsBrowserClientName(clientName)) continue;
-    if (wchar_t* command = ReadOpenCommand(startMenu, clientName)) return command;
-  }
-}
-
-HKEY OpenStartMenuInternet(HKEY root) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, layout::kStartMenuInternetPath, 0, KEY_READ, &opened) !=
-      ERROR_SUCCESS) {
-    return nullptr;
-  }
-  return opened;
+// A visit of the search: the client's open command, when it can be read, ends the walk.
+ClientWalk ReadCommandOf(HKEY startMenu, const wchar_t* clientName, void* context) {
+  wchar_t*& found = *static_cast<wchar_t**>(context);
+  found = ReadOpenCommand(startMenu, clientName);
+  return found != nullptr ? ClientWalk::kStop : ClientWalk::kNext;
 }
 
 }  // namespace
 
 wchar_t* FindExistingInstallDir() {
-  RegKey currentUser(OpenStartMenuInternet(HKEY_CURRENT_USER));
-  RegKey localMachine(OpenStartMenuInternet(HKEY_LOCAL_MACHINE));
-  if (!currentUser.Valid() && !localMachine.Valid()) return nullptr;
-
-  wchar_t* command = SearchPass(currentUser.Get());
-  if (command == nullptr) command = SearchPass(localMachine.Get());
-  currentUser.Close();
-  localMachine.Close();
+  wchar_t* command = nullptr;
+  ForEachBrowserClient(HKEY_CURRENT_USER, ReadCommandOf, &command);
+  if (command == nullptr) ForEachBrowserClient(HKEY_LOCAL_MACHINE, ReadCommandOf, &command);
   if (command == nullptr) return nullptr;
 
   // The open command is a quote, the folder, "\chrome.exe" and switches without a backslash:

@@ -4,17 +4,13 @@
 
 #include <iterator>
 
-#include "common/Handles.h"
 #include "common/WideText.h"
-#include "registry/ClientNameMatch.h"
+#include "registry/BrowserClients.h"
 #include "registry/RegistryLayout.h"
 
 namespace {
 
 using namespace layout;
-
-// Client names of up to 99 characters fit; a longer one ends the pass.
-constexpr DWORD kNameCapacity = 100;
 
 // One key to delete for a matching client name n: prefix + n, then "\" + subkey when given.
 struct DeletionRow {
@@ -62,59 +58,35 @@ LONG DeleteRow(HKEY root, const DeletionRow& row, const wchar_t* clientName) {
   return RegDeleteKeyW(root, path.Get());
 }
 
-// Deletes the keys of every matching client listed by `startMenu`, which is root's
-// StartMenuInternet key opened for enumeration.
-void RemovalPass(HKEY startMenu, HKEY root, bool alsoClassesRoot) {
-  wchar_t clientName[kNameCapacity];
-  DWORD index = 0;
-  for (;;) {
-    DWORD size = kNameCapacity;
-    if (RegEnumKeyExW(startMenu, index, clientName, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      return;
-    }
-    if (!IsBrowserClientName(clientName)) {
-      ++index;
-      continue;
-    }
-    bool clientKeyDeleted = false;
-    for (size_t row = 0; row < std::size(kRootDeletions); ++row) {
-      LONG result = DeleteRow(root, kRootDeletions[row], clientName);
-      if (row == kClientKeyRow) clientKeyDeleted = result == ERROR_SUCCESS;
-    }
-    if (alsoClassesRoot) {
-      for (const DeletionRow& row : kClassesRootDeletions) {
-        DeleteRow(HKEY_CLASSES_ROOT, row, clientName);
-      }
-    }
-    // A deleted client key's place in the list is taken by the next one. One that survived (it
-    // holds a key of its own, or may not be deleted) is still here: step over it, so the pass
-    // visits every subkey once and ends.
-    if (!clientKeyDeleted) ++index;
-  }
-}
+// One root's removal pass: the root, and whether HKEY_CLASSES_ROOT loses the class keys too.
+struct RemovalPass {
+  HKEY root;
+  bool alsoClassesRoot;
+};
 
-bool OpenStartMenuInternet(HKEY root, RegKey& key) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, kStartMenuInternetPath, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-    return false;
+ClientWalk RemoveClient(HKEY, const wchar_t* clientName, void* context) {
+  const RemovalPass& pass = *static_cast<const RemovalPass*>(context);
+  bool clientKeyDeleted = false;
+  for (size_t row = 0; row < std::size(kRootDeletions); ++row) {
+    LONG result = DeleteRow(pass.root, kRootDeletions[row], clientName);
+    if (row == kClientKeyRow) clientKeyDeleted = result == ERROR_SUCCESS;
   }
-  key.Reset(opened);
-  return true;
+  if (pass.alsoClassesRoot) {
+    for (const DeletionRow& row : kClassesRootDeletions) {
+      DeleteRow(HKEY_CLASSES_ROOT, row, clientName);
+    }
+  }
+  // A client key that survived (it holds a key of its own, or may not be deleted) is still in
+  // the list: the walk steps over it, so that it visits every subkey once and ends.
+  return clientKeyDeleted ? ClientWalk::kRemoved : ClientWalk::kNext;
 }
 
 }  // namespace
 
 void RemovePreviousRegistrations() {
-  RegKey currentUser;
-  RegKey localMachine;
-  bool currentUserOpened = OpenStartMenuInternet(HKEY_CURRENT_USER, currentUser);
-  bool localMachineOpened = OpenStartMenuInternet(HKEY_LOCAL_MACHINE, localMachine);
-  if (!currentUserOpened && !localMachineOpened) return;
-
-  if (currentUserOpened) RemovalPass(currentUser.Get(), HKEY_CURRENT_USER, false);
-  if (localMachineOpened) RemovalPass(localMachine.Get(), HKEY_LOCAL_MACHINE, true);
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
-  currentUser.Close();
-  localMachine.Close();
+  RemovalPass currentUser = {HKEY_CURRENT_USER, false};
+  RemovalPass localMachine = {HKEY_LOCAL_MACHINE, true};
+  bool currentUserOpened = ForEachBrowserClient(HKEY_CURRENT_USER, RemoveClient, &currentUser);
+  bool localMachineOpened = ForEachBrowserClient(HKEY_LOCAL_MACHINE, RemoveClient, &localMachine);
+  if (currentUserOpened || localMachineOpened) RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKeyPath);
 }

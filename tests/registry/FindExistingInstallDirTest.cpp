@@ -93,6 +93,12 @@ TEST(FindExistingInstallDirTest, TakesTheFirstReadableMatchCurrentUserFirst) {
          SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\Next\\chrome.exe\"");
        },
        L"\"C:\\Next"},
+      {"a foreign client name of the longest length a key may have does not end the search",
+       [] {
+         CreateKeyPath(HKEY_CURRENT_USER, kStartMenu + L"\\" + std::wstring(255, L'A'));
+         SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\After\\chrome.exe\"");
+       },
+       L"\"C:\\After"},
       {"a command too long for 520 bytes is skipped for the other root",
        [] {
          SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\" + std::wstring(256, L'x'));

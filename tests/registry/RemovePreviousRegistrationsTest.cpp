@@ -1,9 +1,10 @@
 // The removal of earlier registrations: which client keys match, what goes under each root and
-// what stays, and passes that end on keys that cannot go.
+// what stays, and passes that go on past keys that cannot go and names of any length.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "common/Handles.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -174,28 +175,26 @@ TEST_F(RemovalTest, AClientHoldingAForeignKeyKeepsItAndThePassGoesOn) {
   }
 }
 
-TEST(RemovalPassTest, AClientNameOfAHundredCharactersEndsThePass) {
-  struct Case {
-    size_t length;
-    bool matchRemoved;
-  };
-  for (const Case& entry : {Case{99, true}, Case{100, false}}) {
-    SCOPED_TRACE(entry.length);
+TEST(RemovalPassTest, LongForeignClientNamesBeforeAMatchDoNotEndThePass) {
+  // 99 and 100 lie either side of a short name buffer's limit; 255 is the longest key name.
+  for (size_t length : {99, 100, 255}) {
+    SCOPED_TRACE(length);
     RegistrySandbox sandbox;
-    HKEY realUser = OpenRealCurrentUser();
+    RegKey realUser(OpenRealCurrentUser());
     // "A..." comes before "Quorella" in enumeration order.
-    CreateKeyPath(HKEY_CURRENT_USER, kStartMenu + L"\\" + std::wstring(entry.length, L'A'));
-    SeedClient(HKEY_CURRENT_USER, L"Quorella");
+    const std::wstring foreign = kStartMenu + L"\\" + std::wstring(length, L'A');
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      CreateKeyPath(root, foreign);
+      SeedClient(root, L"Quorella");
+    }
 
     RemovePreviousRegistrations();
 
-    Lines tree = ReadTree(realUser, sandbox.ScratchPath(HKEY_CURRENT_USER));
-    bool clientLeft = false;
-    for (const std::wstring& line : tree) {
-      clientLeft = clientLeft || line.find(L"\\Quorella") != std::wstring::npos;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+      EXPECT_TRUE(SameLines(ReadTree(realUser.Get(), sandbox.ScratchPath(root)),
+                            {foreign + L"\\", L"Software\\Classes\\"}));
     }
-    EXPECT_EQ(clientLeft, !entry.matchRemoved) << Narrow(tree.empty() ? L"" : tree[0]);
-    RegCloseKey(realUser);
   }
 }
 
