@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,20 @@ Lines ReadTree(HKEY parent, const std::wstring& path) {
   ReadKey(key, L"", lines);
   RegCloseKey(key);
   return Sorted(lines);
+}
+
+Lines ReadKeyPaths(HKEY parent, const std::wstring& path) {
+  std::set<std::wstring> keys;
+  for (const std::wstring& line : ReadTree(parent, path)) {
+    std::wstring key = line.substr(0, line.find(L'|'));
+    if (!key.empty() && key.back() == L'\\') key.pop_back();  // a key without values or subkeys
+    if (key.empty()) continue;
+    for (size_t end = key.find(L'\\'); end != std::wstring::npos; end = key.find(L'\\', end + 1)) {
+      keys.insert(key.substr(0, end));
+    }
+    keys.insert(key);
+  }
+  return Lines(keys.begin(), keys.end());
 }
 
 Lines Sorted(Lines lines) {

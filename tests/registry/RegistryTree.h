@@ -21,6 +21,10 @@ using Lines = std::vector<std::wstring>;
 // key is missing.
 Lines ReadTree(HKEY parent, const std::wstring& path);
 
+// The path of every key below `parent`\`path`, relative to it, one line each and sorted; keys
+// that hold only subkeys show too. Empty when the key is missing or has no subkeys.
+Lines ReadKeyPaths(HKEY parent, const std::wstring& path);
+
 // Sorted copy, for hand-written expectations.
 Lines Sorted(Lines lines);
 // `prefix` + "\" in front of every line's path.

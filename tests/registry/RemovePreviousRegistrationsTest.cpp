@@ -157,6 +157,32 @@ TEST_F(RemovalTest, AfterARegistrationTheProgIdsAndTheValuesOutsideTheClientStay
                               {kUninstallParent + L"\\"}})));
 }
 
+TEST_F(RemovalTest, EveryKeyARegistrationCreatesBelowItsClientGoes) {
+  // Written out by hand: a key that the registration adds below its client shows here first,
+  // and has to go with the others.
+  const Lines registeredKeys = {
+      L"Capabilities", L"Capabilities\\FileAssociations", L"Capabilities\\StartMenu",
+      L"Capabilities\\URLAssociations", L"DefaultIcon", L"InstallInfo", L"shell",
+      L"shell\\open", L"shell\\open\\command",
+  };
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    RegisterBrowser(L"C:\\Apps\\Quorvella", root, root);
+  }
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+    ASSERT_TRUE(SameLines(ReadKeyPaths(realUser_, sandbox_.ScratchPath(root) + L"\\" + kClientKey),
+                          registeredKeys));
+  }
+
+  RemovePreviousRegistrations();
+
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+    EXPECT_TRUE(SameLines(ReadKeyPaths(realUser_, sandbox_.ScratchPath(root) + L"\\" + kStartMenu),
+                          {}));
+  }
+}
+
 TEST_F(RemovalTest, AClientHoldingAForeignKeyKeepsItAndThePassGoesOn) {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SeedClient(root, L"Quorella");
