@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/WideText.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -73,18 +74,15 @@ DWORD HandleCount() {
 void RegistryRound(bool expectFound) {
   RegisterBrowser(kFolder, HKEY_CURRENT_USER, HKEY_CURRENT_USER);
   WriteUninstallEntry(HKEY_LOCAL_MACHINE, kFolder);
-  wchar_t* found = FindExistingInstallDir();
+  WideText found;
+  bool wasFound = FindExistingInstallDir(&found);
   if (expectFound) {
-    EXPECT_NE(found, nullptr);
-    if (found != nullptr) {
-      EXPECT_EQ(Narrow(found), Narrow(std::wstring(L"\"") + kFolder));
-    }
+    EXPECT_TRUE(wasFound);
+    EXPECT_EQ(Narrow(found.Get()), Narrow(kFolder));
   }
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
   RemovePreviousRegistrations();
-  found = FindExistingInstallDir();
-  EXPECT_EQ(found, nullptr);
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+  WideText after;
+  EXPECT_FALSE(FindExistingInstallDir(&after)) << Narrow(after.Get());
 }
 
 TEST(RegistryHandleTest, AThousandRoundsLeaveTheHandleCountUnchanged) {
@@ -200,10 +198,9 @@ TEST(RegistryScaleTest, TwoThousandSubkeysAreSearchedAndCleanedKeepingForeignKey
   Population population = Populate(2000);
   ASSERT_EQ(population.removedNames.size() + population.keptNames.size(), 2000u);
 
-  wchar_t* found = FindExistingInstallDir();
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(Narrow(found), "\"C:\\Found Here\\Quorvella");
-  HeapFree(GetProcessHeap(), 0, found);
+  WideText found;
+  ASSERT_TRUE(FindExistingInstallDir(&found));
+  EXPECT_EQ(Narrow(found.Get()), "C:\\Found Here\\Quorvella");
 
   RemovePreviousRegistrations();
 
@@ -231,9 +228,8 @@ TEST(RegistryScaleTest, TwoThousandSubkeysAreSearchedAndCleanedKeepingForeignKey
   for (const std::wstring& name : population.removedNames) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, name)) << Narrow(name);
   }
-  found = FindExistingInstallDir();
-  EXPECT_EQ(found, nullptr);
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+  WideText after;
+  EXPECT_FALSE(FindExistingInstallDir(&after)) << Narrow(after.Get());
 }
 
 }  // namespace
