@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Handles.h"
 #include "common/WideText.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RegisterBrowser.h"
@@ -90,12 +91,11 @@ TEST(RegistryHandleTest, AThousandRoundsLeaveTheHandleCountUnchanged) {
     // The count sees registry handles, so a leak would show.
     RegistrySandbox sandbox;
     DWORD before = HandleCount();
-    HKEY leaked = nullptr;
+    RegKey leaked;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"leak probe", 0, nullptr, 0, KEY_READ, nullptr,
-                              &leaked, nullptr),
+                              leaked.Receive(), nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(HandleCount(), before + 1) << "the handle count does not see key handles";
-    RegCloseKey(leaked);
   }
   const struct {
     const char* what;
@@ -178,17 +178,19 @@ Population Populate(int count) {
 
 std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path) {
   std::vector<std::wstring> names;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  RegKey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    return names;
+  }
   wchar_t name[256];
   for (DWORD index = 0;; ++index) {
     DWORD size = 256;
-    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegEnumKeyExW(key.Get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
       break;
     }
     names.push_back(name);
   }
-  RegCloseKey(key);
   std::sort(names.begin(), names.end());
   return names;
 }

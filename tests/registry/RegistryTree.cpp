@@ -63,13 +63,12 @@ void ReadKey(HKEY key, const std::wstring& path, Lines& lines) {
         ERROR_SUCCESS) {
       break;
     }
-    HKEY child = nullptr;
-    if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) != ERROR_SUCCESS) {
+    RegKey child;
+    if (RegOpenKeyExW(key, name, 0, KEY_READ, child.Receive()) != ERROR_SUCCESS) {
       lines.push_back(JoinPath(path, name) + L"\\<unreadable>");
       continue;
     }
-    ReadKey(child, JoinPath(path, name), lines);
-    RegCloseKey(child);
+    ReadKey(child.Get(), JoinPath(path, name), lines);
   }
 }
 
@@ -77,10 +76,11 @@ void ReadKey(HKEY key, const std::wstring& path, Lines& lines) {
 
 Lines ReadTree(HKEY parent, const std::wstring& path) {
   Lines lines;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return lines;
-  ReadKey(key, L"", lines);
-  RegCloseKey(key);
+  RegKey key;
+  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    return lines;
+  }
+  ReadKey(key.Get(), L"", lines);
   return Sorted(lines);
 }
 
@@ -117,28 +117,27 @@ Lines Join(std::initializer_list<Lines> parts) {
   return Sorted(result);
 }
 
-HKEY OpenRealCurrentUser() {
-  HANDLE token = nullptr;
-  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+RegKey OpenRealCurrentUser() {
+  KernelHandle token;
+  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()));
   BYTE buffer[256];
   DWORD size = 0;
-  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  CloseHandle(token);
+  EXPECT_TRUE(GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size));
+  token.Close();
   wchar_t* sid = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, sid, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  RegKey key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, sid, 0, KEY_ALL_ACCESS, key.Receive()), ERROR_SUCCESS);
   LocalFree(sid);
   return key;
 }
 
 void CreateKeyPath(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  RegKey key;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.Receive(), nullptr),
             ERROR_SUCCESS)
       << Narrow(path);
-  RegCloseKey(key);
 }
 
 void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
@@ -160,10 +159,8 @@ void DeleteTree(HKEY root, const std::wstring& path) {
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  RegKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 std::string Narrow(const std::wstring& text) {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/Handles.h"
+
 namespace registry_test {
 
 // One line per value: "<key path>|<name, @ for the default>|<type>|<data>", where REG_SZ data
@@ -32,8 +34,8 @@ Lines Below(const std::wstring& prefix, const Lines& lines);
 Lines Join(std::initializer_list<Lines> parts);
 
 // The process's own HKEY_CURRENT_USER key (HKEY_USERS\<user SID>), not redirected by
-// RegOverridePredefKey. The caller closes it.
-HKEY OpenRealCurrentUser();
+// RegOverridePredefKey.
+RegKey OpenRealCurrentUser();
 
 // Creates the key and its missing parents; fails the test when that fails.
 void CreateKeyPath(HKEY root, const std::wstring& path);

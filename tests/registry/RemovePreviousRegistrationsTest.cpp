@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Handles.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -45,12 +44,14 @@ void SeedUninstallEntry(HKEY root) {
 class RemovalTest : public testing::Test {
  protected:
   RemovalTest() : realUser_(OpenRealCurrentUser()) {}
-  ~RemovalTest() override { RegCloseKey(realUser_); }
 
-  Lines Tree(HKEY root) const { return ReadTree(realUser_, sandbox_.ScratchPath(root)); }
+  Lines Tree(HKEY root) const { return ReadTree(realUser_.Get(), sandbox_.ScratchPath(root)); }
+  Lines KeyPaths(HKEY root, const std::wstring& path) const {
+    return ReadKeyPaths(realUser_.Get(), sandbox_.ScratchPath(root) + L"\\" + path);
+  }
 
   RegistrySandbox sandbox_;
-  HKEY realUser_;
+  RegKey realUser_;
 };
 
 // What is left of a root from which every seeded client was removed: the emptied parents.
@@ -170,16 +171,14 @@ TEST_F(RemovalTest, EveryKeyARegistrationCreatesBelowItsClientGoes) {
   }
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
-    ASSERT_TRUE(SameLines(ReadKeyPaths(realUser_, sandbox_.ScratchPath(root) + L"\\" + kClientKey),
-                          registeredKeys));
+    ASSERT_TRUE(SameLines(KeyPaths(root, kClientKey), registeredKeys));
   }
 
   RemovePreviousRegistrations();
 
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
-    EXPECT_TRUE(SameLines(ReadKeyPaths(realUser_, sandbox_.ScratchPath(root) + L"\\" + kStartMenu),
-                          {}));
+    EXPECT_TRUE(SameLines(KeyPaths(root, kStartMenu), {}));
   }
 }
 
@@ -206,7 +205,7 @@ TEST(RemovalPassTest, LongForeignClientNamesBeforeAMatchDoNotEndThePass) {
   for (size_t length : {99, 100, 255}) {
     SCOPED_TRACE(length);
     RegistrySandbox sandbox;
-    RegKey realUser(OpenRealCurrentUser());
+    RegKey realUser = OpenRealCurrentUser();
     // "A..." comes before "Quorella" in enumeration order.
     const std::wstring foreign = kStartMenu + L"\\" + std::wstring(length, L'A');
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
