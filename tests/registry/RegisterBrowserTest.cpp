@@ -187,7 +187,8 @@ class RegistrationGateTest : public testing::Test {
     for (const wchar_t* path : {L"Software\\Classes", L"SOFTWARE\\Clients",
                                 kRegisteredApplicationsKey,
                                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}) {
-      Lines below = ReadTree(scratch_.realUser.Get(), scratch_.sandbox.ScratchPath(root) + L"\\" + path);
+      Lines below =
+          ReadTree(scratch_.realUser.Get(), scratch_.sandbox.ScratchPath(root) + L"\\" + path);
       lines = Join({lines, Below(path, below)});
     }
     return lines;
