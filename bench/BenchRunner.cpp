@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/Handles.h"
+#include "common/WideText.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RemovePreviousRegistrations.h"
 
@@ -561,10 +562,10 @@ void BenchScale() {
       ScratchRoots scratch;
       int kept = PopulateClients(count);
       double start = NowMs();
-      wchar_t* folder = FindExistingInstallDir();
+      WideText folder;
+      bool folderFound = FindExistingInstallDir(&folder);
       lookup.push_back(NowMs() - start);
-      found = found && folder != nullptr && wcscmp(folder, L"\"C:\\Found\\Quorvella") == 0;
-      if (folder != nullptr) HeapFree(GetProcessHeap(), 0, folder);
+      found = found && folderFound && wcscmp(folder.Get(), L"C:\\Found\\Quorvella") == 0;
       start = NowMs();
       RemovePreviousRegistrations();
       removal.push_back(NowMs() - start);

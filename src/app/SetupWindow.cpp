@@ -11,6 +11,7 @@
 #include "app/SetupText.h"
 #include "app/StartupMove.h"
 #include "common/Handles.h"
+#include "common/WideText.h"
 #include "install/InstallRun.h"
 #include "registry/FindExistingInstallDir.h"
 
@@ -24,12 +25,10 @@ void SetCheck(HWND box, bool checked) {
 
 void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
 
-// The proposed folder: an earlier install's folder, else the default install folder. The
-// lookup's text starts with the opening quote of the registered command, which is skipped.
-void FillProposedFolder(const HeapBlock& existing) {
-  if (existing.Get() != nullptr) {
-    const wchar_t* command = static_cast<const wchar_t*>(existing.Get());
-    SetWindowTextW(g_pathEdit, command[0] != L'\0' ? command + 1 : L"");
+// The proposed folder: an earlier install's folder, else the default install folder.
+void FillProposedFolder(bool foundExisting, const WideText& existing) {
+  if (foundExisting) {
+    SetWindowTextW(g_pathEdit, existing.Get());
     return;
   }
   // A default folder that cannot be built whole is not replaced by another one: the box stays
@@ -49,11 +48,12 @@ void PickScope(HWND window, bool perUser) {
 void OnCreate(HWND window) {
   // Runs before the lookup and before anything is shown.
   MoveTemporaryItemToAppData();
-  // The lookup's block is released when creation ends; the edit box keeps a copy.
-  HeapBlock existing(FindExistingInstallDir());
+  // The lookup's folder is released when creation ends; the edit box keeps a copy.
+  WideText existing;
+  bool foundExisting = FindExistingInstallDir(&existing);
   CreateSetupFont();
   CreateSetupControls(window, OsMajorVersion());
-  FillProposedFolder(existing);
+  FillProposedFolder(foundExisting, existing);
   // The radio buttons show the scope the install will use, which "--system-level" may already
   // have set to all users.
   SetCheck(g_currentUserRadio, g_perUser != 0);

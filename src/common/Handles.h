@@ -1,139 +1,116 @@
-// Move-only holders that release a Windows handle on every path. Close() may be called more
-// than once; each holder releases what it holds exactly once.
+// Move-only holders that release a Windows handle on every path. All share one member API:
+//   Get()           the raw value, still held
+//   Valid()         whether it holds anything
+//   Receive()       closes what it held and returns the address for an out-parameter
+//   Release()       gives the value up without closing it
+//   Reset(value)    closes what it held and takes `value`
+//   Close()         closes what it holds; safe to call more than once
+// Each holder releases what it holds exactly once.
 #pragma once
 
 #include <windows.h>
 
-// A registry key opened or created by this process. Predefined root keys are never closed.
-class RegKey {
+// One holder for every kind. `Traits` supplies:
+//   Value                 the raw handle type
+//   static Value None()   the value an empty holder keeps
+//   static bool IsNone(Value)  whether a value means "nothing to close"
+//   static void Close(Value)   releases a value that is not none
+template <typename Traits>
+class Holder {
  public:
-  RegKey() = default;
-  explicit RegKey(HKEY key) : key_(key) {}
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  RegKey(RegKey&& other) noexcept : key_(other.Release()) {}
-  RegKey& operator=(RegKey&& other) noexcept {
+  using Value = typename Traits::Value;
+
+  Holder() = default;
+  explicit Holder(Value value) : value_(value) {}
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  Holder(Holder&& other) noexcept : value_(other.Release()) {}
+  Holder& operator=(Holder&& other) noexcept {
     if (this != &other) Reset(other.Release());
     return *this;
   }
-  ~RegKey() { Close(); }
+  ~Holder() { Close(); }
 
-  HKEY Get() const { return key_; }
-  bool Valid() const { return key_ != nullptr; }
-  // For the out-parameter of RegCreateKeyW and friends; closes what was held first.
-  HKEY* Receive() {
+  Value Get() const { return value_; }
+  bool Valid() const { return !Traits::IsNone(value_); }
+  Value* Receive() {
     Close();
-    return &key_;
+    return &value_;
   }
-  HKEY Release() {
-    HKEY key = key_;
-    key_ = nullptr;
-    return key;
+  Value Release() {
+    Value value = value_;
+    value_ = Traits::None();
+    return value;
   }
-  void Reset(HKEY key) {
+  void Reset(Value value) {
     Close();
-    key_ = key;
+    value_ = value;
   }
   void Close() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-      key_ = nullptr;
-    }
+    if (Valid()) Traits::Close(value_);
+    value_ = Traits::None();
   }
 
  private:
-  HKEY key_ = nullptr;
+  Value value_ = Traits::None();
 };
 
-// A kernel object handle (file, process, thread). Both null and INVALID_HANDLE_VALUE mean none.
-class KernelHandle {
- public:
-  KernelHandle() = default;
-  explicit KernelHandle(HANDLE handle) : handle_(handle) {}
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-  KernelHandle(KernelHandle&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = nullptr;
-  }
-  KernelHandle& operator=(KernelHandle&& other) noexcept {
-    if (this != &other) {
-      Close();
-      handle_ = other.handle_;
-      other.handle_ = nullptr;
-    }
-    return *this;
-  }
-  ~KernelHandle() { Close(); }
-
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (Valid()) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
+// A registry key opened or created by this process; never a predefined root key, which is
+// not this process's to close.
+struct RegKeyTraits {
+  using Value = HKEY;
+  static HKEY None() { return nullptr; }
+  static bool IsNone(HKEY key) { return key == nullptr; }
+  static void Close(HKEY key) { RegCloseKey(key); }
 };
+using RegKey = Holder<RegKeyTraits>;
 
-// A search handle of FindFirstFileW.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  ~FindHandle() {
-    if (Valid()) FindClose(handle_);
+// A kernel object handle (file, process, thread). Both null and INVALID_HANDLE_VALUE mean none,
+// since the calls that open them fail with one or the other.
+struct KernelHandleTraits {
+  using Value = HANDLE;
+  static HANDLE None() { return nullptr; }
+  static bool IsNone(HANDLE handle) {
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
   }
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
+  static void Close(HANDLE handle) { CloseHandle(handle); }
 };
+using KernelHandle = Holder<KernelHandleTraits>;
 
-// A COM interface pointer; Release is called once.
+// A search handle of FindFirstFileW, which fails with INVALID_HANDLE_VALUE.
+struct FindHandleTraits {
+  using Value = HANDLE;
+  static HANDLE None() { return INVALID_HANDLE_VALUE; }
+  static bool IsNone(HANDLE handle) { return handle == INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { FindClose(handle); }
+};
+using FindHandle = Holder<FindHandleTraits>;
+
+// A block from the process heap (HeapAlloc); freed with HeapFree.
+struct HeapBlockTraits {
+  using Value = void*;
+  static void* None() { return nullptr; }
+  static bool IsNone(void* block) { return block == nullptr; }
+  static void Close(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+};
+using HeapBlock = Holder<HeapBlockTraits>;
+
+// A COM interface pointer, released once.
 template <typename Interface>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() { Reset(); }
-
-  Interface* Get() const { return pointer_; }
-  Interface* operator->() const { return pointer_; }
-  void** ReceiveVoid() {
-    Reset();
-    return reinterpret_cast<void**>(&pointer_);
-  }
-  void Reset() {
-    if (pointer_ != nullptr) {
-      pointer_->Release();
-      pointer_ = nullptr;
-    }
-  }
-
- private:
-  Interface* pointer_ = nullptr;
+struct ComTraits {
+  using Value = Interface*;
+  static Interface* None() { return nullptr; }
+  static bool IsNone(Interface* pointer) { return pointer == nullptr; }
+  static void Close(Interface* pointer) { pointer->Release(); }
 };
 
-// A block from the process heap (HeapAlloc with HEAP_ZERO_MEMORY); freed with HeapFree.
-class HeapBlock {
+// The holder with what COM calls need besides: member access, and the untyped out-parameter of
+// CoCreateInstance and QueryInterface.
+template <typename Interface>
+class ComPtr : public Holder<ComTraits<Interface>> {
  public:
-  explicit HeapBlock(void* block) : block_(block) {}
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  ~HeapBlock() {
-    if (block_ != nullptr) HeapFree(GetProcessHeap(), 0, block_);
-  }
-  void* Get() const { return block_; }
-  void* Release() {
-    void* block = block_;
-    block_ = nullptr;
-    return block;
-  }
+  using Holder<ComTraits<Interface>>::Holder;
 
- private:
-  void* block_;
+  Interface* operator->() const { return this->Get(); }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(this->Receive()); }
 };

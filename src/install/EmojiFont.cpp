@@ -39,9 +39,8 @@ void InstallEmojiFont() {
   AddFontResourceW(destination);
 
   // The key belongs to Windows: it is opened, never created.
-  HKEY opened = nullptr;
-  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kFontsKey, &opened) != ERROR_SUCCESS) return;
-  RegKey fonts(opened);
+  RegKey fonts;
+  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kFontsKey, fonts.Receive()) != ERROR_SUCCESS) return;
   RegSetValueExW(fonts.Get(), kFontValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFontFileName),
                  sizeof kFontFileName);  // 28 bytes: 13 characters and the terminator
 }

@@ -4,79 +4,60 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
-#include "registry/ClientNameMatch.h"
+#include "registry/BrowserClients.h"
 #include "registry/RegistryLayout.h"
 
 namespace {
 
-// Holds any key name: the registry limits them to 255 characters.
-constexpr DWORD kNameCapacity = 260;
-// The result block, which the command read may fill entirely: a stored command of exactly 520
-// bytes comes back without a terminator.
+// What the command read is given. A stored command of exactly this size comes back without a
+// terminator; the buffer's spare character supplies one.
 constexpr LONG kCommandBytes = 520;
 constexpr size_t kCommandCharacters = kCommandBytes / sizeof(wchar_t);
 
-// The open command of the client `clientName` below `startMenu` in a new heap block, or null
-// when the key can't be opened, the command can't be read or doesn't fit.
-wchar_t* ReadOpenCommand(HKEY startMenu, const wchar_t* clientName) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(startMenu, clientName, 0, KEY_READ, &opened) != ERROR_SUCCESS) return nullptr;
-  RegKey client(opened);
-  HeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kCommandBytes));
-  if (block.Get() == nullptr) return nullptr;
+struct Search {
+  WideText* folder;
+  bool commandRead;
+};
+
+// The folder part of a command of `length` characters: after an opening double quote, up to
+// the last backslash. The registration's open command is a quote, the folder, "\chrome.exe", a
+// quote and switches without a backslash, so its last backslash ends the folder.
+void TakeFolder(const wchar_t* command, size_t length, WideText* folder) {
+  size_t start = length > 0 && command[0] == L'"' ? 1 : 0;
+  size_t end = start;  // no backslash: an empty folder
+  for (size_t i = start; i < length; ++i) {
+    if (command[i] == L'\\') end = i;
+  }
+  folder->Append(command + start, end - start);
+}
+
+// A visit of the search: a client whose open command can be read ends it.
+ClientWalk TakeFolderOfClient(HKEY startMenu, const wchar_t* clientName, void* context) {
+  RegKey client;
+  if (RegOpenKeyExW(startMenu, clientName, 0, KEY_READ, client.Receive()) != ERROR_SUCCESS) {
+    return ClientWalk::kNext;
+  }
+  wchar_t command[kCommandCharacters + 1] = {};
   LONG size = kCommandBytes;
-  if (RegQueryValueW(client.Get(), layout::kOpenCommandKey, static_cast<wchar_t*>(block.Get()),
-                     &size) != ERROR_SUCCESS) {
-    return nullptr;
+  if (RegQueryValueW(client.Get(), layout::kOpenCommandKey, command, &size) != ERROR_SUCCESS) {
+    return ClientWalk::kNext;
   }
-  return static_cast<wchar_t*>(block.Release());
-}
-
-// The first readable open command of a matching client listed by `startMenu`, or null.
-wchar_t* SearchPass(HKEY startMenu) {
-  if (startMenu == nullptr) return nullptr;
-  wchar_t clientName[kNameCapacity];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = kNameCapacity;
-    if (RegEnumKeyExW(startMenu, index, clientName, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      return nullptr;
-    }
-    if (!IsBrowserClientName(clientName)) continue;
-    if (wchar_t* command = ReadOpenCommand(startMenu, clientName)) return command;
-  }
-}
-
-HKEY OpenStartMenuInternet(HKEY root) {
-  HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, layout::kStartMenuInternetPath, 0, KEY_READ, &opened) !=
-      ERROR_SUCCESS) {
-    return nullptr;
-  }
-  return opened;
+  Search& search = *static_cast<Search*>(context);
+  search.commandRead = true;
+  TakeFolder(command, bounded::LengthWithin(command, kCommandCharacters), search.folder);
+  return ClientWalk::kStop;
 }
 
 }  // namespace
 
-wchar_t* FindExistingInstallDir() {
-  RegKey currentUser(OpenStartMenuInternet(HKEY_CURRENT_USER));
-  RegKey localMachine(OpenStartMenuInternet(HKEY_LOCAL_MACHINE));
-  if (!currentUser.Valid() && !localMachine.Valid()) return nullptr;
-
-  wchar_t* command = SearchPass(currentUser.Get());
-  if (command == nullptr) command = SearchPass(localMachine.Get());
-  currentUser.Close();
-  localMachine.Close();
-  if (command == nullptr) return nullptr;
-
-  // The open command is a quote, the folder, "\chrome.exe" and switches without a backslash:
-  // cutting at the last backslash leaves the quote and the folder. The search stays within the
-  // block, which may hold no terminator, and the cut always puts one inside it.
-  size_t length = bounded::LengthWithin(command, kCommandCharacters);
-  size_t lastBackslash = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (command[i] == L'\\') lastBackslash = i;
+bool FindExistingInstallDir(WideText* folder) {
+  folder->Truncate(0);
+  Search search = {folder, false};
+  ForEachBrowserClient(HKEY_CURRENT_USER, TakeFolderOfClient, &search);
+  if (!search.commandRead) ForEachBrowserClient(HKEY_LOCAL_MACHINE, TakeFolderOfClient, &search);
+  if (!search.commandRead || folder->Failed()) {
+    folder->Truncate(0);
+    return false;
   }
-  command[lastBackslash] = L'\0';
-  return command;
+  return true;
 }

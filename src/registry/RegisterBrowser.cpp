@@ -13,20 +13,20 @@ namespace {
 using namespace layout;
 
 // The ProgID, under HKEY_CLASSES_ROOT and again under Software\Classes of the registration root.
-const ValueRow kProgIdValues[] = {
+constexpr ValueRow kProgIdValues[] = {
     DefaultText(nullptr, L"Quorvella HTML Document"),
     DefaultFolderText(kDefaultIconKey, kIconText),
     DefaultFolderText(kOpenCommandKey, kOpenCommand),
 };
 
 // The client key writes its command before its icon.
-const ValueRow kClientValues[] = {
+constexpr ValueRow kClientValues[] = {
     DefaultText(nullptr, kProductName),
     DefaultFolderText(kOpenCommandKey, kOpenCommand),
     DefaultFolderText(kDefaultIconKey, kIconText),
 };
 
-const ValueRow kCapabilitiesValues[] = {
+constexpr ValueRow kCapabilitiesValues[] = {
     NamedText(L"ApplicationDescription",
               L"Quorvella is a web browser targetting legacy versions of Windows and has various "
               L"other important features."),
@@ -34,17 +34,17 @@ const ValueRow kCapabilitiesValues[] = {
     NamedText(L"ApplicationName", kProductName),
 };
 
-const ValueRow kFileAssociationValues[] = {
+constexpr ValueRow kFileAssociationValues[] = {
     NamedText(L".htm", kProgId),  NamedText(L".html", kProgId), NamedText(L".pdf", kProgId),
     NamedText(L".shtml", kProgId), NamedText(L".svg", kProgId), NamedText(L".webp", kProgId),
     NamedText(L".xht", kProgId),  NamedText(L".xhtml", kProgId),
 };
 
-const ValueRow kStartMenuValues[] = {
+constexpr ValueRow kStartMenuValues[] = {
     NamedText(L"StartMenuInternet", kClientName),
 };
 
-const ValueRow kUrlAssociationValues[] = {
+constexpr ValueRow kUrlAssociationValues[] = {
     NamedText(L"http", kProgId),   NamedText(L"https", kProgId), NamedText(L"irc", kProgId),
     NamedText(L"mailto", kProgId), NamedText(L"mms", kProgId),   NamedText(L"news", kProgId),
     NamedText(L"nntp", kProgId),   NamedText(L"sms", kProgId),   NamedText(L"smsto", kProgId),
@@ -52,7 +52,7 @@ const ValueRow kUrlAssociationValues[] = {
     NamedText(L"webcal", kProgId),
 };
 
-const ValueRow kInstallInfoValues[] = {
+constexpr ValueRow kInstallInfoValues[] = {
     NamedFolderText(L"HideIconsCommand", kHideIconsCommand),
     NamedFolderText(L"ShowIconsCommand", kShowIconsCommand),
     NamedFolderText(L"ReinstallCommand", kReinstallCommand),
@@ -72,7 +72,7 @@ struct ClientSubkey {
 };
 
 // All four are created before any of their values is written.
-const ClientSubkey kCapabilityKeys[] = {
+constexpr ClientSubkey kCapabilityKeys[] = {
     {kCapabilitiesKey, kCapabilitiesValues, std::size(kCapabilitiesValues)},
     {kFileAssociationsKey, kFileAssociationValues,
      std::size(kFileAssociationValues)},
@@ -80,11 +80,29 @@ const ClientSubkey kCapabilityKeys[] = {
     {kUrlAssociationsKey, kUrlAssociationValues, std::size(kUrlAssociationValues)},
 };
 
-bool CreateKey(HKEY parent, const wchar_t* path, RegKey& key) {
-  HKEY created = nullptr;
-  if (RegCreateKeyW(parent, path, &created) != ERROR_SUCCESS) return false;
-  key.Reset(created);
+// The keys the writer creates are those the removal deletes: each one it names, directly or as
+// the subkey of a default value, must be in the layout's list.
+template <size_t N, size_t M>
+constexpr bool NamesListedKeys(const ValueRow (&rows)[N], const wchar_t* const (&list)[M]) {
+  for (const ValueRow& row : rows) {
+    if (row.subkey != nullptr && !Lists(list, row.subkey)) return false;
+  }
   return true;
+}
+template <size_t N, size_t M>
+constexpr bool NamesListedKeys(const ClientSubkey (&keys)[N], const wchar_t* const (&list)[M]) {
+  for (const ClientSubkey& key : keys) {
+    if (!Lists(list, key.subkey)) return false;
+  }
+  return true;
+}
+static_assert(NamesListedKeys(kProgIdValues, kClassSubkeys), "add the key to kClassSubkeys");
+static_assert(NamesListedKeys(kClientValues, kClientSubkeys), "add the key to kClientSubkeys");
+static_assert(NamesListedKeys(kCapabilityKeys, kClientSubkeys), "add the key to kClientSubkeys");
+static_assert(Lists(kClientSubkeys, kInstallInfoKey), "add the key to kClientSubkeys");
+
+bool CreateKey(HKEY parent, const wchar_t* path, RegKey& key) {
+  return RegCreateKeyW(parent, path, key.Receive()) == ERROR_SUCCESS;
 }
 
 // Creates or opens the client key, or `subkey` below it when one is given.
@@ -135,9 +153,9 @@ void RegisterBrowser(const wchar_t* targetFolder, HKEY registrationRoot, HKEY sc
   WriteUninstallEntry(registrationRoot, targetFolder);
 
   // Opened, never created: the value is added only where Default Programs keeps its list.
-  HKEY opened = nullptr;
-  if (RegOpenKeyW(scopeRoot, kRegisteredApplicationsPath, &opened) == ERROR_SUCCESS) {
-    RegKey registeredApplications(opened);
+  RegKey registeredApplications;
+  if (RegOpenKeyW(scopeRoot, kRegisteredApplicationsPath, registeredApplications.Receive()) ==
+      ERROR_SUCCESS) {
     WriteValueRows(registeredApplications.Get(), kRegisteredApplicationsValues, targetFolder,
                    kRegistrationTextCapacity);
   }

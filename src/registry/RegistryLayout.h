@@ -5,6 +5,8 @@
 // Registry key names compare without regard to case; the spellings below are the ones written.
 #pragma once
 
+#include <cstddef>
+
 namespace layout {
 
 // The product name, shown to users and used as the Uninstall key's name.
@@ -21,7 +23,7 @@ constexpr wchar_t kClientKeyPrefix[] = L"SOFTWARE\\Clients\\StartMenuInternet\\"
 // Front part of a class key's path below a root other than HKEY_CLASSES_ROOT.
 constexpr wchar_t kClassesPrefix[] = L"Software\\Classes\\";
 
-// Subkeys below a ProgID or client key.
+// Subkeys below a class or client key.
 constexpr wchar_t kDefaultIconKey[] = L"DefaultIcon";
 constexpr wchar_t kShellKey[] = L"shell";
 constexpr wchar_t kShellOpenKey[] = L"shell\\open";
@@ -33,6 +35,56 @@ constexpr wchar_t kFileAssociationsKey[] = L"Capabilities\\FileAssociations";
 constexpr wchar_t kStartMenuKey[] = L"Capabilities\\StartMenu";
 constexpr wchar_t kUrlAssociationsKey[] = L"Capabilities\\URLAssociations";
 constexpr wchar_t kInstallInfoKey[] = L"InstallInfo";
+
+// Every key below the client key that the registration creates, each listed before its parent
+// (the shell keys are created on the way to the command). The removal deletes them in this
+// order, since RegDeleteKeyW removes only keys without subkeys, and then the client key itself;
+// the writer checks at compile time that it creates no key missing here.
+constexpr const wchar_t* kClientSubkeys[] = {
+    kFileAssociationsKey, kStartMenuKey,   kUrlAssociationsKey, kCapabilitiesKey,
+    kDefaultIconKey,      kInstallInfoKey, kOpenCommandKey,     kShellOpenKey,
+    kShellKey,
+};
+
+// The same for a class key: the ProgID that the registration writes, and the class keys named
+// after a client that the removal deletes.
+constexpr const wchar_t* kClassSubkeys[] = {kDefaultIconKey, kOpenCommandKey, kShellOpenKey,
+                                             kShellKey};
+
+// Whether `list`, from position `from` on, names the key whose name is the first `length`
+// characters of `name`, spelled the same way.
+template <size_t N>
+constexpr bool ListsFrom(const wchar_t* const (&list)[N], size_t from, const wchar_t* name,
+                         size_t length) {
+  for (size_t i = from; i < N; ++i) {
+    size_t same = 0;
+    while (same < length && list[i][same] == name[same]) ++same;
+    if (same == length && list[i][length] == L'\0') return true;
+  }
+  return false;
+}
+
+// Whether `list` names `name`; the registration writer checks its own keys with it.
+template <size_t N>
+constexpr bool Lists(const wchar_t* const (&list)[N], const wchar_t* name) {
+  size_t length = 0;
+  while (name[length] != L'\0') ++length;
+  return ListsFrom(list, 0, name, length);
+}
+
+// Whether every key on the path to each listed key is listed too, after it.
+template <size_t N>
+constexpr bool ListsDeepestFirst(const wchar_t* const (&list)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t end = 0; list[i][end] != L'\0'; ++end) {
+      if (list[i][end] == L'\\' && !ListsFrom(list, i + 1, list[i], end)) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(ListsDeepestFirst(kClientSubkeys), "list every client subkey before its parents");
+static_assert(ListsDeepestFirst(kClassSubkeys), "list every class subkey before its parents");
 
 // The Add/Remove Programs entry.
 constexpr wchar_t kUninstallKeyPath[] =

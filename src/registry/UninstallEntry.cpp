@@ -24,8 +24,7 @@ const ValueRow kUninstallValues[] = {
 }  // namespace
 
 void WriteUninstallEntry(HKEY root, const wchar_t* targetFolder) {
-  HKEY created = nullptr;
-  if (RegCreateKeyW(root, layout::kUninstallKeyPath, &created) != ERROR_SUCCESS) return;
-  RegKey entry(created);
+  RegKey entry;
+  if (RegCreateKeyW(root, layout::kUninstallKeyPath, entry.Receive()) != ERROR_SUCCESS) return;
   WriteValueRows(entry.Get(), kUninstallValues, targetFolder, kUninstallTextCapacity);
 }

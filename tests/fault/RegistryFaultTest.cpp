@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Handles.h"
+#include "common/WideText.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -73,18 +75,15 @@ DWORD HandleCount() {
 void RegistryRound(bool expectFound) {
   RegisterBrowser(kFolder, HKEY_CURRENT_USER, HKEY_CURRENT_USER);
   WriteUninstallEntry(HKEY_LOCAL_MACHINE, kFolder);
-  wchar_t* found = FindExistingInstallDir();
+  WideText found;
+  bool wasFound = FindExistingInstallDir(&found);
   if (expectFound) {
-    EXPECT_NE(found, nullptr);
-    if (found != nullptr) {
-      EXPECT_EQ(Narrow(found), Narrow(std::wstring(L"\"") + kFolder));
-    }
+    EXPECT_TRUE(wasFound);
+    EXPECT_EQ(Narrow(found.Get()), Narrow(kFolder));
   }
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
   RemovePreviousRegistrations();
-  found = FindExistingInstallDir();
-  EXPECT_EQ(found, nullptr);
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+  WideText after;
+  EXPECT_FALSE(FindExistingInstallDir(&after)) << Narrow(after.Get());
 }
 
 TEST(RegistryHandleTest, AThousandRoundsLeaveTheHandleCountUnchanged) {
@@ -92,12 +91,11 @@ TEST(RegistryHandleTest, AThousandRoundsLeaveTheHandleCountUnchanged) {
     // The count sees registry handles, so a leak would show.
     RegistrySandbox sandbox;
     DWORD before = HandleCount();
-    HKEY leaked = nullptr;
+    RegKey leaked;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"leak probe", 0, nullptr, 0, KEY_READ, nullptr,
-                              &leaked, nullptr),
+                              leaked.Receive(), nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(HandleCount(), before + 1) << "the handle count does not see key handles";
-    RegCloseKey(leaked);
   }
   const struct {
     const char* what;
@@ -180,17 +178,19 @@ Population Populate(int count) {
 
 std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path) {
   std::vector<std::wstring> names;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  RegKey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    return names;
+  }
   wchar_t name[256];
   for (DWORD index = 0;; ++index) {
     DWORD size = 256;
-    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegEnumKeyExW(key.Get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
       break;
     }
     names.push_back(name);
   }
-  RegCloseKey(key);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -200,10 +200,9 @@ TEST(RegistryScaleTest, TwoThousandSubkeysAreSearchedAndCleanedKeepingForeignKey
   Population population = Populate(2000);
   ASSERT_EQ(population.removedNames.size() + population.keptNames.size(), 2000u);
 
-  wchar_t* found = FindExistingInstallDir();
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(Narrow(found), "\"C:\\Found Here\\Quorvella");
-  HeapFree(GetProcessHeap(), 0, found);
+  WideText found;
+  ASSERT_TRUE(FindExistingInstallDir(&found));
+  EXPECT_EQ(Narrow(found.Get()), "C:\\Found Here\\Quorvella");
 
   RemovePreviousRegistrations();
 
@@ -231,9 +230,8 @@ TEST(RegistryScaleTest, TwoThousandSubkeysAreSearchedAndCleanedKeepingForeignKey
   for (const std::wstring& name : population.removedNames) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, name)) << Narrow(name);
   }
-  found = FindExistingInstallDir();
-  EXPECT_EQ(found, nullptr);
-  if (found != nullptr) HeapFree(GetProcessHeap(), 0, found);
+  WideText after;
+  EXPECT_FALSE(FindExistingInstallDir(&after)) << Narrow(after.Get());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The lookup of an existing install folder through the registered open command.
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/Handles.h"
+#include "common/WideText.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RegisterBrowser.h"
@@ -18,18 +21,16 @@ using testing_support::RegistrySandbox;
 
 const std::wstring kStartMenu = kStartMenuInternetKey;
 
-// The lookup's result as a string, or "<none>"; frees the block. Fails the test when the block
-// holds no terminator.
+// The folder the lookup found, or "<none>". The text it is given holds something already, which
+// the lookup has to replace (and leave empty when it finds nothing).
 std::wstring Lookup() {
-  wchar_t* found = FindExistingInstallDir();
-  if (found == nullptr) return L"<none>";
-  size_t characters = HeapSize(GetProcessHeap(), 0, found) / sizeof(wchar_t);
-  size_t length = 0;
-  while (length < characters && found[length] != L'\0') ++length;
-  EXPECT_LT(length, characters) << "no terminator within the block";
-  std::wstring text(found, length);
-  HeapFree(GetProcessHeap(), 0, found);
-  return text;
+  WideText folder(L"stale");
+  if (!FindExistingInstallDir(&folder)) {
+    EXPECT_EQ(folder.Length(), 0u) << Narrow(folder.Get());
+    return L"<none>";
+  }
+  EXPECT_EQ(std::wcslen(folder.Get()), folder.Length()) << "a null inside the folder";
+  return std::wstring(folder.Get(), folder.Length());
 }
 
 void SetCommand(HKEY root, const std::wstring& client, const std::wstring& command) {
@@ -44,12 +45,10 @@ void SetUnterminatedCommand(HKEY root, const std::wstring& client, std::wstring 
   ASSERT_EQ(RegSetKeyValueW(root, path.c_str(), nullptr, REG_SZ, command.c_str(),
                             static_cast<DWORD>((command.size() - 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
+  RegKey key;
+  ASSERT_EQ(RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()), ERROR_SUCCESS);
   DWORD size = 0;
-  HKEY key = nullptr;
-  RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key);
-  size = 0;
-  RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, &size);
-  RegCloseKey(key);
+  RegQueryValueExW(key.Get(), nullptr, nullptr, nullptr, nullptr, &size);
   ASSERT_EQ(size, (command.size() - 1) * sizeof(wchar_t)) << "the stored size";
 }
 
@@ -62,10 +61,18 @@ TEST(FindExistingInstallDirTest, FindsNoneWithoutAMatchingClient) {
 }
 
 TEST(FindExistingInstallDirTest, RecoversTheFolderTheRegistrationWrote) {
-  RegistrySandbox sandbox;
-  RegisterBrowser(L"C:\\Apps\\Quorvella", HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
-  EXPECT_EQ(Lookup(), L"\"C:\\Apps\\Quorvella");
-  EXPECT_EQ(Lookup(), L"\"C:\\Apps\\Quorvella");  // it changed nothing
+  const std::wstring folders[] = {
+      L"C:\\Apps\\Quorvella",
+      L"C:\\Program Files\\Quorvella Br\u00f6wser \u6d4f\u89c8\u5668",
+      L"D:\\Apps\\Quorvella\\",  // given with a trailing backslash, it comes back with it
+  };
+  for (const std::wstring& folder : folders) {
+    SCOPED_TRACE(Narrow(folder));
+    RegistrySandbox sandbox;
+    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(Lookup(), folder);
+    EXPECT_EQ(Lookup(), folder);  // it changed nothing
+  }
 }
 
 TEST(FindExistingInstallDirTest, TakesTheFirstReadableMatchCurrentUserFirst) {
@@ -80,29 +87,41 @@ TEST(FindExistingInstallDirTest, TakesTheFirstReadableMatchCurrentUserFirst) {
          SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\User\\chrome.exe\" --single-argument %1");
          SetCommand(HKEY_LOCAL_MACHINE, L"Quorella", L"\"C:\\Machine\\chrome.exe\" %1");
        },
-       L"\"C:\\User"},
+       L"C:\\User"},
       {"two matches in one root, first in enumeration order",
        [] {
          SetCommand(HKEY_LOCAL_MACHINE, L"Quorvella", L"\"C:\\Second\\chrome.exe\"");
          SetCommand(HKEY_LOCAL_MACHINE, L"AQuorella", L"\"C:\\First\\chrome.exe\"");
        },
-       L"\"C:\\First"},
+       L"C:\\First"},
       {"a match without a command is skipped for the next one",
        [] {
          CreateKeyPath(HKEY_CURRENT_USER, kStartMenu + L"\\AQuorella\\shell");
          SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\Next\\chrome.exe\"");
        },
-       L"\"C:\\Next"},
+       L"C:\\Next"},
+      {"a foreign client name of the longest length a key may have does not end the search",
+       [] {
+         CreateKeyPath(HKEY_CURRENT_USER, kStartMenu + L"\\" + std::wstring(255, L'A'));
+         SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\After\\chrome.exe\"");
+       },
+       L"C:\\After"},
       {"a command too long for 520 bytes is skipped for the other root",
        [] {
          SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"C:\\" + std::wstring(256, L'x'));
          SetCommand(HKEY_LOCAL_MACHINE, L"Quorella", L"\"C:\\Machine\\chrome.exe\"");
        },
-       L"\"C:\\Machine"},
-      {"no backslash gives an empty text, not none",
+       L"C:\\Machine"},
+      {"a command without a leading quote gives the text before its last backslash",
+       [] { SetCommand(HKEY_CURRENT_USER, L"Quorella", L"C:\\Bare\\chrome.exe --flag"); },
+       L"C:\\Bare"},
+      {"a quoted command without a backslash gives an empty folder, not none",
+       [] { SetCommand(HKEY_CURRENT_USER, L"Quorella", L"\"chrome.exe\" %1"); },
+       L""},
+      {"no backslash gives an empty folder, not none",
        [] { SetCommand(HKEY_CURRENT_USER, L"Quorella", L"chrome.exe --single-argument %1"); },
        L""},
-      {"an empty command gives an empty text",
+      {"an empty command gives an empty folder",
        [] { SetCommand(HKEY_CURRENT_USER, L"Quorella", L""); },
        L""},
   };
@@ -121,7 +140,7 @@ TEST(FindExistingInstallDirTest, ACommandFillingAll520BytesWithoutTerminatorIsCu
     std::wstring expected;
   };
   const Case cases[] = {
-      {head + L"\\" + std::wstring(259 - head.size(), L'e'), head},
+      {head + L"\\" + std::wstring(259 - head.size(), L'e'), head.substr(1)},
       {std::wstring(260, L'n'), L""},
       {std::wstring(259, L'n') + L"\\", std::wstring(259, L'n')},
   };

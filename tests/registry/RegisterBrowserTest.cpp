@@ -26,11 +26,10 @@ const Lines kEmpty = {L"\\"};
 // Scratch roots for one case, read back through the real HKEY_CURRENT_USER.
 struct Scratch {
   Scratch() : realUser(OpenRealCurrentUser()) {}
-  ~Scratch() { RegCloseKey(realUser); }
-  Lines Tree(HKEY root) const { return ReadTree(realUser, sandbox.ScratchPath(root)); }
+  Lines Tree(HKEY root) const { return ReadTree(realUser.Get(), sandbox.ScratchPath(root)); }
 
   RegistrySandbox sandbox;
-  HKEY realUser;
+  RegKey realUser;
 };
 
 Lines ClassesRootLayout(const std::wstring& folder) {
@@ -187,7 +186,8 @@ class RegistrationGateTest : public testing::Test {
     for (const wchar_t* path : {L"Software\\Classes", L"SOFTWARE\\Clients",
                                 kRegisteredApplicationsKey,
                                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}) {
-      Lines below = ReadTree(scratch_.realUser, scratch_.sandbox.ScratchPath(root) + L"\\" + path);
+      Lines below =
+          ReadTree(scratch_.realUser.Get(), scratch_.sandbox.ScratchPath(root) + L"\\" + path);
       lines = Join({lines, Below(path, below)});
     }
     return lines;
@@ -214,11 +214,12 @@ TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSucceeds)
 TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
   // A volatile StartMenuInternet key refuses the lasting client key below it.
-  HKEY startMenu = nullptr;
+  RegKey startMenu;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStartMenuInternetKey, 0, nullptr,
-                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &startMenu, nullptr),
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, startMenu.Receive(),
+                            nullptr),
             ERROR_SUCCESS);
-  RegCloseKey(startMenu);
+  startMenu.Close();
 
   EXPECT_TRUE(InstallForAllUsers());
 

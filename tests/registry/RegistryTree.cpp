@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,12 @@ void ReadKey(HKEY key, const std::wstring& path, Lines& lines) {
         ERROR_SUCCESS) {
       break;
     }
-    HKEY child = nullptr;
-    if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) != ERROR_SUCCESS) {
+    RegKey child;
+    if (RegOpenKeyExW(key, name, 0, KEY_READ, child.Receive()) != ERROR_SUCCESS) {
       lines.push_back(JoinPath(path, name) + L"\\<unreadable>");
       continue;
     }
-    ReadKey(child, JoinPath(path, name), lines);
-    RegCloseKey(child);
+    ReadKey(child.Get(), JoinPath(path, name), lines);
   }
 }
 
@@ -76,11 +76,26 @@ void ReadKey(HKEY key, const std::wstring& path, Lines& lines) {
 
 Lines ReadTree(HKEY parent, const std::wstring& path) {
   Lines lines;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return lines;
-  ReadKey(key, L"", lines);
-  RegCloseKey(key);
+  RegKey key;
+  if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    return lines;
+  }
+  ReadKey(key.Get(), L"", lines);
   return Sorted(lines);
+}
+
+Lines ReadKeyPaths(HKEY parent, const std::wstring& path) {
+  std::set<std::wstring> keys;
+  for (const std::wstring& line : ReadTree(parent, path)) {
+    std::wstring key = line.substr(0, line.find(L'|'));
+    if (!key.empty() && key.back() == L'\\') key.pop_back();  // a key without values or subkeys
+    if (key.empty()) continue;
+    for (size_t end = key.find(L'\\'); end != std::wstring::npos; end = key.find(L'\\', end + 1)) {
+      keys.insert(key.substr(0, end));
+    }
+    keys.insert(key);
+  }
+  return Lines(keys.begin(), keys.end());
 }
 
 Lines Sorted(Lines lines) {
@@ -102,28 +117,27 @@ Lines Join(std::initializer_list<Lines> parts) {
   return Sorted(result);
 }
 
-HKEY OpenRealCurrentUser() {
-  HANDLE token = nullptr;
-  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+RegKey OpenRealCurrentUser() {
+  KernelHandle token;
+  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()));
   BYTE buffer[256];
   DWORD size = 0;
-  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  CloseHandle(token);
+  EXPECT_TRUE(GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size));
+  token.Close();
   wchar_t* sid = nullptr;
   EXPECT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, sid, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  RegKey key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, sid, 0, KEY_ALL_ACCESS, key.Receive()), ERROR_SUCCESS);
   LocalFree(sid);
   return key;
 }
 
 void CreateKeyPath(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  RegKey key;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.Receive(), nullptr),
             ERROR_SUCCESS)
       << Narrow(path);
-  RegCloseKey(key);
 }
 
 void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
@@ -145,10 +159,8 @@ void DeleteTree(HKEY root, const std::wstring& path) {
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  RegKey key;
+  return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 std::string Narrow(const std::wstring& text) {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/Handles.h"
+
 namespace registry_test {
 
 // One line per value: "<key path>|<name, @ for the default>|<type>|<data>", where REG_SZ data
@@ -21,6 +23,10 @@ using Lines = std::vector<std::wstring>;
 // key is missing.
 Lines ReadTree(HKEY parent, const std::wstring& path);
 
+// The path of every key below `parent`\`path`, relative to it, one line each and sorted; keys
+// that hold only subkeys show too. Empty when the key is missing or has no subkeys.
+Lines ReadKeyPaths(HKEY parent, const std::wstring& path);
+
 // Sorted copy, for hand-written expectations.
 Lines Sorted(Lines lines);
 // `prefix` + "\" in front of every line's path.
@@ -28,8 +34,8 @@ Lines Below(const std::wstring& prefix, const Lines& lines);
 Lines Join(std::initializer_list<Lines> parts);
 
 // The process's own HKEY_CURRENT_USER key (HKEY_USERS\<user SID>), not redirected by
-// RegOverridePredefKey. The caller closes it.
-HKEY OpenRealCurrentUser();
+// RegOverridePredefKey.
+RegKey OpenRealCurrentUser();
 
 // Creates the key and its missing parents; fails the test when that fails.
 void CreateKeyPath(HKEY root, const std::wstring& path);

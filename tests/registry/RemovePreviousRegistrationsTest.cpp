@@ -1,5 +1,5 @@
 // The removal of earlier registrations: which client keys match, what goes under each root and
-// what stays, and passes that end on keys that cannot go.
+// what stays, and passes that go on past keys that cannot go and names of any length.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -44,12 +44,14 @@ void SeedUninstallEntry(HKEY root) {
 class RemovalTest : public testing::Test {
  protected:
   RemovalTest() : realUser_(OpenRealCurrentUser()) {}
-  ~RemovalTest() override { RegCloseKey(realUser_); }
 
-  Lines Tree(HKEY root) const { return ReadTree(realUser_, sandbox_.ScratchPath(root)); }
+  Lines Tree(HKEY root) const { return ReadTree(realUser_.Get(), sandbox_.ScratchPath(root)); }
+  Lines KeyPaths(HKEY root, const std::wstring& path) const {
+    return ReadKeyPaths(realUser_.Get(), sandbox_.ScratchPath(root) + L"\\" + path);
+  }
 
   RegistrySandbox sandbox_;
-  HKEY realUser_;
+  RegKey realUser_;
 };
 
 // What is left of a root from which every seeded client was removed: the emptied parents.
@@ -156,6 +158,30 @@ TEST_F(RemovalTest, AfterARegistrationTheProgIdsAndTheValuesOutsideTheClientStay
                               {kUninstallParent + L"\\"}})));
 }
 
+TEST_F(RemovalTest, EveryKeyARegistrationCreatesBelowItsClientGoes) {
+  // Written out by hand: a key that the registration adds below its client shows here first,
+  // and has to go with the others.
+  const Lines registeredKeys = {
+      L"Capabilities", L"Capabilities\\FileAssociations", L"Capabilities\\StartMenu",
+      L"Capabilities\\URLAssociations", L"DefaultIcon", L"InstallInfo", L"shell",
+      L"shell\\open", L"shell\\open\\command",
+  };
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    RegisterBrowser(L"C:\\Apps\\Quorvella", root, root);
+  }
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+    ASSERT_TRUE(SameLines(KeyPaths(root, kClientKey), registeredKeys));
+  }
+
+  RemovePreviousRegistrations();
+
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+    EXPECT_TRUE(SameLines(KeyPaths(root, kStartMenu), {}));
+  }
+}
+
 TEST_F(RemovalTest, AClientHoldingAForeignKeyKeepsItAndThePassGoesOn) {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SeedClient(root, L"Quorella");
@@ -174,28 +200,26 @@ TEST_F(RemovalTest, AClientHoldingAForeignKeyKeepsItAndThePassGoesOn) {
   }
 }
 
-TEST(RemovalPassTest, AClientNameOfAHundredCharactersEndsThePass) {
-  struct Case {
-    size_t length;
-    bool matchRemoved;
-  };
-  for (const Case& entry : {Case{99, true}, Case{100, false}}) {
-    SCOPED_TRACE(entry.length);
+TEST(RemovalPassTest, LongForeignClientNamesBeforeAMatchDoNotEndThePass) {
+  // 99 and 100 lie either side of a short name buffer's limit; 255 is the longest key name.
+  for (size_t length : {99, 100, 255}) {
+    SCOPED_TRACE(length);
     RegistrySandbox sandbox;
-    HKEY realUser = OpenRealCurrentUser();
+    RegKey realUser = OpenRealCurrentUser();
     // "A..." comes before "Quorella" in enumeration order.
-    CreateKeyPath(HKEY_CURRENT_USER, kStartMenu + L"\\" + std::wstring(entry.length, L'A'));
-    SeedClient(HKEY_CURRENT_USER, L"Quorella");
+    const std::wstring foreign = kStartMenu + L"\\" + std::wstring(length, L'A');
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      CreateKeyPath(root, foreign);
+      SeedClient(root, L"Quorella");
+    }
 
     RemovePreviousRegistrations();
 
-    Lines tree = ReadTree(realUser, sandbox.ScratchPath(HKEY_CURRENT_USER));
-    bool clientLeft = false;
-    for (const std::wstring& line : tree) {
-      clientLeft = clientLeft || line.find(L"\\Quorella") != std::wstring::npos;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
+      EXPECT_TRUE(SameLines(ReadTree(realUser.Get(), sandbox.ScratchPath(root)),
+                            {foreign + L"\\", L"Software\\Classes\\"}));
     }
-    EXPECT_EQ(clientLeft, !entry.matchRemoved) << Narrow(tree.empty() ? L"" : tree[0]);
-    RegCloseKey(realUser);
   }
 }
 
