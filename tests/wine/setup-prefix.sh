@@ -42,6 +42,8 @@ if [ ! -f "$ready" ]; then
 fi
 isolate_prefix
 
-# A persistent server keeps every later Wine process start fast.
+# A persistent server keeps every later Wine process start fast. One process started and ended
+# here brings up the prefix's background services before the tests start many processes at once.
 "$QUORVELLA_WINESERVER" -p >/dev/null 2>&1 </dev/null
+"$QUORVELLA_WINE" reg query 'HKCU\Software\Wine\X11 Driver' >/dev/null 2>&1 </dev/null || true
 echo "Wine prefix ready: $WINEPREFIX"
