@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The main job, end to end: builds the setup program, then installs the browser from a demo
 # distribution folder into a Wine prefix of its own (unattended, as a deployment script would)
-# and shows what was installed: the folder, the registration, the shortcuts and the font.
+# and shows what was installed: the folder, the registration, the shortcuts and the font. Then
+# it shows an unattended run that fails (a refused folder), started as a deployment service
+# starts it, with no visible desktop: its exit code and its log.
 #   usage: scripts/demo.sh [build folder]    (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+# Wine needs an absolute prefix path.
+build=$(realpath -m "${1:-"$here/build"}")
 
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
@@ -52,17 +55,24 @@ echo
 echo "== C:\\Apps\\Quorvella"
 (cd "$drive_c/Apps/Quorvella" && find . -mindepth 1 | sort | sed 's|^\./|  |')
 
-query() {
-  wine reg query "$1" /s || true
-  sed -e 's/\r$//' -e '/^$/d' -e 's/^/  /' "$QUORVELLA_WINE_ROOT/logs/wine.log"
+# Lists a key with its subkeys, or one value of it; says so when there is no such key or value.
+show_key() {
+  local query=(reg query "$1" /s)
+  [ $# -lt 2 ] || query=(reg query "$1" /v "$2")
+  if wine "${query[@]}"; then
+    sed -e 's/\r$//' -e '/^$/d' -e 's/^/  /' "$QUORVELLA_WINE_ROOT/logs/wine.log"
+  else
+    echo "  $1${2:+ /v $2}: not there"
+  fi
 }
 echo
 echo "== Registration"
-query 'HKCR\QuorvellaHTM'
-query 'HKCU\SOFTWARE\Clients\StartMenuInternet\Quorella'
-query 'HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorvella'
-wine reg query 'HKCU\SOFTWARE\RegisteredApplications' /v Quorella || true
-sed -e 's/\r$//' -e '/^$/d' -e 's/^/  /' "$QUORVELLA_WINE_ROOT/logs/wine.log"
+show_key 'HKCR\QuorvellaHTM'
+show_key 'HKCU\SOFTWARE\Clients\StartMenuInternet\Quorella'
+show_key 'HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorvella'
+# Setup writes its value only into a RegisteredApplications key that exists; a new Wine prefix
+# has none for the current user.
+show_key 'HKCU\SOFTWARE\RegisteredApplications' Quorella
 
 echo
 echo "== Shortcuts"
@@ -70,5 +80,70 @@ find "$drive_c/users" -name 'Quorvella.lnk' | sed "s|^$drive_c/|  C:/|"
 echo
 echo "== Emoji font"
 ls "$drive_c/windows/Fonts/NotoEmoji.ttf" | sed "s|^$drive_c/|  C:/|"
-wine reg query 'HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Segoe UI Emoji   (TrueType)' || true
-sed -e 's/\r$//' -e '/^$/d' -e 's/^/  /' "$QUORVELLA_WINE_ROOT/logs/wine.log"
+show_key 'HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts' 'Segoe UI Emoji   (TrueType)'
+
+# A failed unattended run, started as Intune or Configuration Manager start an install: by a
+# service, in a window station that is not interactive, where no message box can be answered.
+# NoDesktop.exe makes such a window station, runs the command line it is given there and exits
+# with that program's exit code (124 when it has not ended within 30 seconds).
+no_desktop="$QUORVELLA_WINE_ROOT/NoDesktop.exe"
+# The C compiler of cmake/mingw-w64-x86_64.cmake.
+x86_64-w64-mingw32-gcc-posix -municode -static -O2 -o "$no_desktop" -x c - <<'EOF_C'
+#include <windows.h>
+
+int wmain(void) {
+  /* The command line after this program's own name, passed on unchanged. */
+  wchar_t *line = GetCommandLineW();
+  if (*line == L'"') {
+    line = wcschr(line + 1, L'"');
+    line = line ? line + 1 : L"";
+  } else {
+    while (*line && *line != L' ') ++line;
+  }
+  while (*line == L' ') ++line;
+
+  HWINSTA own = GetProcessWindowStation();
+  HWINSTA station = CreateWindowStationW(L"QuorvellaDemoService", 0, WINSTA_ALL_ACCESS, NULL);
+  if (station == NULL || !SetProcessWindowStation(station)) return 125;
+  HDESK desktop = CreateDesktopW(L"Default", NULL, NULL, 0, GENERIC_ALL, NULL);
+  SetProcessWindowStation(own);
+  if (desktop == NULL) return 125;
+
+  STARTUPINFOW startup = {sizeof startup};
+  startup.lpDesktop = L"QuorvellaDemoService\\Default";
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return 126;
+  DWORD code = 124;
+  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 124);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseDesktop(desktop);
+  CloseWindowStation(station);
+  return (int)code;
+}
+EOF_C
+
+log_file="$dist/refused.log"
+rm -f "$log_file"
+arguments=(--silent '--path=C:\Windows' '--log=C:\QuorvellaDemo\refused.log')
+echo
+echo "== QuorvellaSetup.exe ${arguments[*]}   (in C:\\QuorvellaDemo, no visible desktop)"
+status=0
+(cd "$dist" && "$QUORVELLA_WINE" "$no_desktop" 'T:\QuorvellaSetup.exe' "${arguments[@]}" \
+  >"$QUORVELLA_WINE_ROOT/logs/setup.log" 2>&1 </dev/null) || status=$?
+case $status in
+  5) echo "exit code 5: the folder or the command line cannot be used" ;;
+  124) echo "setup did not end: it is waiting at a message box nobody can see" ;;
+  *) echo "exit code $status" ;;
+esac
+echo "-- C:\\QuorvellaDemo\\refused.log"
+if [ -s "$log_file" ]; then
+  sed -e 's/\r$//' -e 's/^/  /' "$log_file"
+else
+  echo "  (not written)"
+fi
+[ "$status" -eq 5 ] && [ -s "$log_file" ]
