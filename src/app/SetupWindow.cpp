@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/DefaultInstallFolder.h"
+#include "app/ExistingInstall.h"
 #include "app/InstallMessages.h"
 #include "app/MessageBoxes.h"
 #include "app/OsMajorVersion.h"
@@ -12,7 +13,6 @@
 #include "app/StartupMove.h"
 #include "common/Handles.h"
 #include "install/InstallRun.h"
-#include "registry/FindExistingInstallDir.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ void SetCheck(HWND box, bool checked) {
 
 void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
 
-// The proposed folder: an earlier install's folder, else the default install folder. The
-// lookup's text starts with the opening quote of the registered command, which is skipped.
-void FillProposedFolder(const HeapBlock& existing) {
-  if (existing.Get() != nullptr) {
-    const wchar_t* command = static_cast<const wchar_t*>(existing.Get());
-    SetWindowTextW(g_pathEdit, command[0] != L'\0' ? command + 1 : L"");
+// The proposed folder: an earlier install's folder, else the default install folder.
+void FillProposedFolder(const WideText* existing) {
+  if (existing != nullptr) {
+    SetWindowTextW(g_pathEdit, existing->Get());
     return;
   }
   // A default folder that cannot be built whole is not replaced by another one: the box stays
@@ -49,11 +47,11 @@ void PickScope(HWND window, bool perUser) {
 void OnCreate(HWND window) {
   // Runs before the lookup and before anything is shown.
   MoveTemporaryItemToAppData();
-  // The lookup's block is released when creation ends; the edit box keeps a copy.
-  HeapBlock existing(FindExistingInstallDir());
+  WideText existing;
+  bool found = FindExistingInstallFolder(&existing);
   CreateSetupFont();
   CreateSetupControls(window, OsMajorVersion());
-  FillProposedFolder(existing);
+  FillProposedFolder(found ? &existing : nullptr);
   // The radio buttons show the scope the install will use, which "--system-level" may already
   // have set to all users.
   SetCheck(g_currentUserRadio, g_perUser != 0);
