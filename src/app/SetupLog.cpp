@@ -161,10 +161,18 @@ const wchar_t* StepText(InstallStep step) {
   return L"unnamed";
 }
 
+bool IsLogOpen() {
+  if (!g_lockMade) return false;
+  EnterCriticalSection(&g_lock);
+  bool open = g_file != INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&g_lock);
+  return open;
+}
+
 }  // namespace
 
 bool OpenSetupLog(const wchar_t* path) {
-  if (path == nullptr || path[0] == L'\0' || NamesDevice(path)) return false;
+  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || IsLogOpen()) return false;
   // Appending only, so every write lands at the end, also when another run appends to the same
   // file at the same time (which is why writing is shared as well as reading).
   HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -172,7 +180,10 @@ bool OpenSetupLog(const wchar_t* path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   // A device name (CON, NUL, COM1, also inside a folder on older Windows) opens a character
   // device, a pipe's name a pipe: only a file on a disk takes the log.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
+  // A read-only file is left as it is, also where the file system would let the write through.
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
     CloseHandle(file);
     return false;
   }
@@ -181,11 +192,9 @@ bool OpenSetupLog(const wchar_t* path) {
     g_lockMade = true;
   }
   EnterCriticalSection(&g_lock);
-  bool taken = g_file == INVALID_HANDLE_VALUE;
-  if (taken) g_file = file;
+  g_file = file;
   LeaveCriticalSection(&g_lock);
-  if (!taken) CloseHandle(file);  // one log at a time
-  return taken;
+  return true;
 }
 
 void CloseSetupLog() {

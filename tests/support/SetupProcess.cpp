@@ -161,15 +161,18 @@ MessageBoxSeen ReadMessageBox(HWND box) {
 }
 
 SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-                           WindowsVersion version) {
+                           WindowsVersion version, const std::wstring& desktop) {
   SimulateWindowsVersion(version);
   std::wstring program = ProgramFolder() + L"\\QuorvellaSetup.exe";
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back(L'\0');
+  std::vector<wchar_t> desktopName(desktop.begin(), desktop.end());
+  desktopName.push_back(L'\0');
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
+  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       currentDirectory.c_str(), &startup, &info)) {
