@@ -79,20 +79,19 @@ void AppendTimestamp(WideText* line) {
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) {
     GetLocalTime(&time);
   }
-  AppendPadded(line, time.wYear, 4);
-  line->Append(L"-");
-  AppendPadded(line, time.wMonth, 2);
-  line->Append(L"-");
-  AppendPadded(line, time.wDay, 2);
-  line->Append(L" ");
-  AppendPadded(line, time.wHour, 2);
-  line->Append(L":");
-  AppendPadded(line, time.wMinute, 2);
-  line->Append(L":");
-  AppendPadded(line, time.wSecond, 2);
-  line->Append(L".");
-  AppendPadded(line, time.wMilliseconds, 3);
-  line->Append(L" ");
+  const struct {
+    WORD value;
+    unsigned long digits;
+    const wchar_t* after;
+  } fields[] = {
+      {time.wYear, 4, L"-"},   {time.wMonth, 2, L"-"},  {time.wDay, 2, L" "},
+      {time.wHour, 2, L":"},   {time.wMinute, 2, L":"}, {time.wSecond, 2, L"."},
+      {time.wMilliseconds, 3, L" "},
+  };
+  for (const auto& field : fields) {
+    AppendPadded(line, field.value, field.digits);
+    line->Append(field.after);
+  }
 }
 
 // "UTC+hh:mm" (or "UTC-hh:mm"): how far the local time is ahead of UTC now.

@@ -2,7 +2,6 @@
 // sees them, and the log's file handling and line writing from several threads.
 #include <windows.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SetupLog.h"
 #include "support/FileSystem.h"
+#include "support/SetupLogFile.h"
 
 namespace {
 
@@ -34,29 +34,6 @@ TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
     result.status = c.status;
     EXPECT_EQ(UnattendedExitCode(result), c.code) << "status " << static_cast<int>(c.status);
   }
-}
-
-// The lines of a log file without their timestamps.
-std::vector<std::string> LogTexts(const std::wstring& path) {
-  std::string content = ReadTextFile(path);
-  static const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*))");
-  std::vector<std::string> texts;
-  for (size_t start = 0; start < content.size();) {
-    size_t end = content.find("\r\n", start);
-    std::string line = content.substr(start, end == std::string::npos ? end : end - start);
-    std::smatch match;
-    if (std::regex_match(line, match, stamped)) {
-      texts.push_back(match[1]);
-    } else {
-      ADD_FAILURE() << "a line without timestamp: " << line;
-    }
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "the last line has no line end";
-      break;
-    }
-    start = end + 2;
-  }
-  return texts;
 }
 
 int g_boxesShown = 0;
@@ -83,7 +60,7 @@ TEST(MessageBoxesTest, WhereNobodySeesThemBoxesAreLoggedAndAnsweredWithoutChange
   CloseSetupLog();
   LogLine(L"after the close");
 
-  EXPECT_EQ(LogTexts(log), (std::vector<std::string>{
+  EXPECT_EQ(ReadLogEvents(log), (std::vector<std::string>{
                                "Message box not shown: [Setup] Would you like to cancel?",
                                "Message box not shown: [Setup] First line / second line / third",
                                "Message box not shown: [Setup] Go on?",
@@ -127,7 +104,7 @@ TEST(SetupLogTest, OnlyAFileOnADiskTakesTheLog) {
   EXPECT_FALSE(OpenSetupLog((folder + L"\\second.log").c_str())) << "one log at a time";
   LogLine(L"one line");
   CloseSetupLog();
-  EXPECT_EQ(LogTexts(folder + L"\\setup.log"), std::vector<std::string>{"one line"});
+  EXPECT_EQ(ReadLogEvents(folder + L"\\setup.log"), std::vector<std::string>{"one line"});
   EXPECT_FALSE(PathExists(folder + L"\\second.log"));
 }
 
@@ -154,18 +131,17 @@ TEST(SetupLogTest, LinesFromSeveralThreadsArriveWhole) {
   for (std::thread& thread : threads) thread.join();
   CloseSetupLog();
 
-  std::vector<std::string> texts = LogTexts(log);
-  EXPECT_EQ(texts.size(), static_cast<size_t>(kThreads * kLines));
-  std::set<std::string> expected;
+  std::vector<std::string> texts = ReadLogEvents(log);
+  std::multiset<std::string> expected;
   for (int line = 0; line < kLines; ++line) {
-    expected.insert("Step copy: " + std::string(line % 2 == 0 ? "succeeded" : "failed") +
-                    " after " + std::to_string(line) + " ms");
+    expected.insert(line % 2 == 0 ? "Step copy: succeeded after N ms"
+                                  : "Step copy: failed after N ms");
     for (int thread = 1; thread < kThreads; ++thread) {
       expected.insert(std::to_string(thread) + " " + std::to_string(line) + " " +
                       std::string(200 + 50 * thread, static_cast<char>('a' + thread)));
     }
   }
-  EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()), expected);
+  EXPECT_EQ(std::multiset<std::string>(texts.begin(), texts.end()), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/FileSystem.h"
 #include "support/HiddenWindowStation.h"
 #include "support/InstallTraces.h"
+#include "support/SetupLogFile.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -36,31 +37,6 @@ std::wstring Quoted(const wchar_t* option, const std::wstring& value) {
   return L"\"" + std::wstring(option) + value + L"\"";
 }
 
-// The events of a log: each line's text after its timestamp, with step durations written as
-// "N ms". A line without timestamp or line end fails the test.
-std::vector<std::string> LogEvents(const std::wstring& path) {
-  std::string content = ReadTextFile(path);
-  static const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*))");
-  static const std::regex duration(R"(after \d+ ms$)");
-  std::vector<std::string> events;
-  for (size_t start = 0; start < content.size();) {
-    size_t end = content.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without line end: " << content.substr(start);
-      break;
-    }
-    std::string line = content.substr(start, end - start);
-    std::smatch match;
-    if (std::regex_match(line, match, stamped)) {
-      events.push_back(std::regex_replace(match[1].str(), duration, "after N ms"));
-    } else {
-      ADD_FAILURE() << "a line without timestamp: " << line;
-    }
-    start = end + 2;
-  }
-  return events;
-}
-
 // A box as the log tells it: on one line, its line breaks written as " / ".
 std::string LoggedBox(bool shown, const std::wstring& caption, const std::wstring& text) {
   std::string event = std::string(shown ? "Message box shown: [" : "Message box not shown: [") +
@@ -82,7 +58,8 @@ void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std
   std::string all;
   for (const std::string& event : events) all += "\n  " + event;
   EXPECT_EQ(next, wanted.size()) << "missing or out of order: \""
-                                 << (next < wanted.size() ? wanted[next] : "") << "\"; the log:" << all;
+                                 << (next < wanted.size() ? wanted[next] : "")
+                                 << "\"; the log:" << all;
 }
 
 std::string ExitEvent(DWORD code, const char* meaning) {
@@ -133,7 +110,8 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
   CreateFolders(deep);
   const std::wstring toTarget = Quoted(L"--path=", target);
   const OutcomeCase cases[] = {
-      {"a good install", toTarget, distribution_.folder, 1, "unattended install succeeded", L"", L""},
+      {"a good install", toTarget, distribution_.folder, 1, "unattended install succeeded", L"",
+       L""},
       {"a refused folder", L"--path=C:\\", distribution_.folder, 5,
        "the folder or the command line cannot be used", kSetupCaption, kRootRefusalText},
       {"no folder", L"", distribution_.folder, 5, "the folder or the command line cannot be used",
@@ -141,8 +119,8 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       {"a file of the earlier install in use", Quoted(L"--path=", earlier), distribution_.folder, 3,
        "a file of the earlier install is in use, retry later", kSetupCaption, kInUseText,
        earlier + L"\\chrome.exe"},
-      {"no payload", toTarget, noPayload, 6, "the payload folder is missing or incomplete", L"Error",
-       L"Error. Win32 error code is 2"},
+      {"no payload", toTarget, noPayload, 6, "the payload folder is missing or incomplete",
+       L"Error", L"Error. Win32 error code is 2"},
       {"another failure", toTarget, deep, 2, "unattended install failed", L"Error",
        L"Error. Win32 error code is 206"},
   };
@@ -172,7 +150,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
       EXPECT_EQ(exitCode, c.exitCode);
 
-      std::vector<std::string> events = LogEvents(log);
+      std::vector<std::string> events = ReadLogEvents(log);
       ASSERT_FALSE(events.empty());
       EXPECT_TRUE(Holds(events, seen ? "Window station: interactive" : kHiddenStationEvent));
       if (!c.caption.empty()) {
@@ -203,7 +181,7 @@ TEST_F(UnattendedDeploymentTest, WhereNobodySeesTheWindowARunWithoutSilentEndsAt
   ASSERT_TRUE(setup.WaitForExit(20000)) << "the run waits on a window nobody sees";
   EXPECT_LT(GetTickCount64() - started, 10000u);
   EXPECT_EQ(setup.ExitCode(), 5u);
-  std::vector<std::string> events = LogEvents(log);
+  std::vector<std::string> events = ReadLogEvents(log);
   ExpectInOrder(events,
                 {kHiddenStationEvent,
                  "The setup window is not opened: no window can be seen here. Use --silent.",
@@ -219,12 +197,13 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   std::wstring log = logs_ + L"\\upgrade.log";
   EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
   EXPECT_EQ(ListTree(target), ListTree(distribution_.payload));
-  EXPECT_TRUE(Holds(LogEvents(log), "Installing for the current user into " + Narrow(target)));
+  EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for the current user into " + Narrow(target)));
 
   // A fresh machine: no registration, so no folder.
   RemoveRegistration();
   std::vector<std::wstring> before = ListTree(root_);
-  SetupOutcome fresh = RunSetup(L"--silent", distribution_.folder, {{kSetupCaption, kNoFolderText}});
+  SetupOutcome fresh =
+      RunSetup(L"--silent", distribution_.folder, {{kSetupCaption, kNoFolderText}});
   EXPECT_EQ(fresh.exitCode, 5u);
   EXPECT_EQ(ListTree(root_), before);
 }
@@ -247,7 +226,7 @@ TEST_F(UnattendedDeploymentTest, TheLogOfASuccessAndOfAFailureHoldsTheirStepsAnd
                      L"Segoe UI Emoji   (TrueType)");
 
   // Both runs, the second appended to the first.
-  std::vector<std::string> events = LogEvents(log);
+  std::vector<std::string> events = ReadLogEvents(log);
   ASSERT_FALSE(events.empty());
   static const std::regex started(R"(Setup started; times are local, UTC[+-]\d\d:\d\d)");
   std::vector<size_t> starts;
