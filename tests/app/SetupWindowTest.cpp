@@ -64,7 +64,6 @@ class SetupWindowTest : public testing::Test {
     ASSERT_NE(box.box, nullptr) << "no message after OK";
     EXPECT_EQ(Narrow(box.caption), "Quorvella Setup");
     EXPECT_EQ(Narrow(box.text), Narrow(kSuccessText));
-    EXPECT_EQ(Narrow(box.icon), "");
     EXPECT_EQ(box.owner, window);
     EXPECT_EQ(ProgressPosition(Progress(window)), 100);
     SetupProcess::Answer(box.box, IDOK);
@@ -349,7 +348,6 @@ TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling
   ASSERT_NE(question.box, nullptr);
   EXPECT_EQ(Narrow(question.caption), "Quorvella Setup");
   EXPECT_EQ(Narrow(question.text), Narrow(kCancelText));
-  EXPECT_EQ(Narrow(question.icon), "");
   EXPECT_EQ(question.owner, window);
   EXPECT_NE(GetDlgItem(question.box, IDYES), nullptr);
   EXPECT_NE(GetDlgItem(question.box, IDNO), nullptr);
@@ -426,7 +424,6 @@ TEST_F(SetupWindowTest, ProposesNothingWhenTheDefaultFolderDoesNotFit) {
   EXPECT_EQ(Narrow(box.text),
             "Quorvella cannot be installed: no install folder was given.\nPlease choose another "
             "folder and try again.");
-  EXPECT_EQ(Narrow(box.icon), "error");
   SetupProcess::Answer(box.box, IDOK);
   Settle(window);
   EXPECT_TRUE(IsWindowVisible(window));

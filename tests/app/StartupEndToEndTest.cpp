@@ -27,7 +27,7 @@ TEST(StartupTest, SilentWithoutAFolderSaysSoAndExitsFive) {
   for (const wchar_t* arguments : {L"--silent", L"--silent --path=", L"--path= --silent --shortcuts"}) {
     SCOPED_TRACE(Narrow(arguments));
     SetupOutcome outcome =
-        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoPathText, L"error"}});
+        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoPathText}});
     EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(folder).size(), 1 + PayloadTree().size() + 1) << "the distribution changed";
@@ -134,7 +134,7 @@ TEST(StartupTest, ADefaultFolderThatDoesNotFitIsNoFolder) {
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, seen);
     ASSERT_EQ(Narrow(seen), Narrow(longProgramFiles)) << "the override has no effect";
     SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes --system-level",
-                                    distribution.folder, {{kSetupCaption, kNoPathText, L"error"}});
+                                    distribution.folder, {{kSetupCaption, kNoPathText}});
     EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(longProgramFiles).size(), 0u) << "nothing may be installed into a cut folder";

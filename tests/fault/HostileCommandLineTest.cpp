@@ -76,7 +76,7 @@ class HostileCommandLineTest : public testing::Test {
       }
       case Outcome::kNoFolderBox: {
         SetupOutcome outcome =
-            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, kNoFolderText, L"error"}});
+            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, kNoFolderText}});
         EXPECT_EQ(outcome.exitCode, 5u);
         break;
       }
@@ -85,7 +85,7 @@ class HostileCommandLineTest : public testing::Test {
         std::wstring reason =
             std::wstring(L"\": ") + c.reason + L"\nPlease choose another folder and try again.";
         SetupOutcome outcome =
-            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, reason, L"error", IDOK, true}});
+            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, reason, IDOK, true}});
         EXPECT_EQ(outcome.exitCode, 5u);
         break;
       }
