@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 #include "app/DefaultInstallFolder.h"
 #include "app/ExistingInstall.h"
 #include "app/InstallMessages.h"
@@ -16,6 +18,11 @@
 
 namespace {
 
+// The folder the window proposed for the current scope, while it follows the scope: when no
+// earlier install was found. Empty otherwise.
+wchar_t g_proposedFolder[MAX_PATH] = {};
+bool g_proposalFollowsScope = false;
+
 bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void SetCheck(HWND box, bool checked) {
@@ -24,24 +31,42 @@ void SetCheck(HWND box, bool checked) {
 
 void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
 
-// The proposed folder: an earlier install's folder, else the default install folder.
+// Proposes the folder for the scope now chosen. A folder that cannot be built whole is not
+// replaced by another one: the box stays empty and the install refuses an empty folder with its
+// own message.
+void ProposeFolderForScope() {
+  BuildProposedInstallFolder(g_perUser != 0, OsMajorVersion(), g_proposedFolder, MAX_PATH);
+  SetWindowTextW(g_pathEdit, g_proposedFolder);
+}
+
+// The proposed folder: an earlier install's folder, which stays whatever the scope, else the
+// proposal for the scope, which follows the scope.
 void FillProposedFolder(const WideText* existing) {
+  g_proposalFollowsScope = existing == nullptr;
   if (existing != nullptr) {
     SetWindowTextW(g_pathEdit, existing->Get());
     return;
   }
-  // A default folder that cannot be built whole is not replaced by another one: the box stays
-  // empty and the install refuses an empty folder with its own message.
-  wchar_t folder[MAX_PATH] = {};
-  BuildDefaultInstallFolder(folder, MAX_PATH);
-  SetWindowTextW(g_pathEdit, folder);
+  ProposeFolderForScope();
 }
 
-// A click on a scope radio button: mark it, clear the other one, set the scope.
+// True while the edit box still holds exactly the window's last proposal: the user has not
+// typed a folder of their own.
+bool EditBoxHoldsProposal() {
+  int length = GetWindowTextLengthW(g_pathEdit);
+  if (length < 0 || length >= MAX_PATH) return false;
+  wchar_t text[MAX_PATH] = {};
+  GetWindowTextW(g_pathEdit, text, MAX_PATH);
+  return wcscmp(text, g_proposedFolder) == 0;
+}
+
+// A click on a scope radio button: mark it, clear the other one, set the scope, and let an
+// untouched proposal follow it.
 void PickScope(HWND window, bool perUser) {
   SetCheck(GetDlgItem(window, kIdCurrentUserRadio), perUser);
   SetCheck(GetDlgItem(window, kIdAllUsersRadio), !perUser);
   g_perUser = perUser ? 1 : 0;
+  if (g_proposalFollowsScope && EditBoxHoldsProposal()) ProposeFolderForScope();
 }
 
 void OnCreate(HWND window) {

@@ -173,11 +173,13 @@ std::wstring TemporaryFolder() {
   return text;
 }
 
-std::wstring AppDataFolder() {
+std::wstring ShellFolder(int csidl) {
   wchar_t folder[MAX_PATH] = {};
-  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK) << csidl;
   return folder;
 }
+
+std::wstring AppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
 
 ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value)
     : name_(name) {

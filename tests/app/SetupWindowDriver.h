@@ -57,6 +57,7 @@ extern const wchar_t kClientKey[];
 // move's item). Missing items are fine.
 void RemoveQuorvellaItem(const std::wstring& path);
 std::wstring TemporaryFolder();  // GetTempPathW, without its trailing backslash
+std::wstring ShellFolder(int csidl);  // SHGetFolderPathW
 std::wstring AppDataFolder();    // CSIDL_APPDATA
 
 // Sets an environment variable of this process (inherited by setup started afterwards) and
