@@ -7,6 +7,7 @@
 #include "app/DefaultInstallFolder.h"
 #include "app/ExistingInstall.h"
 #include "app/InstallMessages.h"
+#include "app/InstallWorker.h"
 #include "app/MessageBoxes.h"
 #include "app/OsMajorVersion.h"
 #include "app/SetupControls.h"
@@ -17,6 +18,11 @@
 #include "install/InstallRun.h"
 
 namespace {
+
+// The run OK started, from the press until its result has been shown (one window per process).
+InstallWorker g_worker;
+// Which input controls were enabled when the run started, to give them back after a failure.
+InputControlStates g_inputBeforeRun;
 
 // The folder the window proposed for the current scope, while it follows the scope: when no
 // earlier install was found. Empty otherwise.
@@ -100,8 +106,17 @@ void OnShortcutsClicked() {
   }
 }
 
-// Runs the install with the folder exactly as typed and every box as it stands, hidden or
-// disabled ones included. After a failed run the window stays as it is for another try.
+// The window after a run that did not succeed: the bar at 0 under the failure box, then every
+// control as it was before the run, ready for another OK.
+void EndFailedRun(HWND window, const InstallResult& result) {
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+  ShowFailureMessage(window, result, g_worker.Folder());
+  g_worker.Release();
+  RestoreInputControls(g_inputBeforeRun);
+}
+
+// Starts the install with the folder exactly as typed and every box as it stands, hidden or
+// disabled ones included, on the worker thread.
 void OnOk(HWND window) {
   int length = GetWindowTextLengthW(g_pathEdit);
   HeapBlock folder(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY,
@@ -111,24 +126,44 @@ void OnOk(HWND window) {
   GetWindowTextW(g_pathEdit, text, length + 1);
 
   InstallRequest request;
-  request.targetFolder = text;
   request.perUser = g_perUser != 0;
   request.installEmojiFont = IsChecked(g_emojiCheck);
   request.createShortcuts = IsChecked(g_shortcutsCheck);
   request.noRegistryWrites = IsChecked(g_noRegistryCheck);
   request.stillwrenMode = IsChecked(g_stillwrenCheck);
   request.classicTheme = IsChecked(g_classicCheck);
-  InstallObserver observer;
-  observer.progress = [](void*, int position) {
-    SendMessageW(g_progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  };
-  InstallResult result = RunInstall(request, observer);
+  DisableInputControls(&g_inputBeforeRun);
+  // Every run starts the bar from 0, which its positions are then only allowed to raise.
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+  if (!g_worker.Start(window, text, request)) {
+    // No thread: the run fails before it began, with the reason in words.
+    InstallResult notStarted;
+    notStarted.status = InstallStatus::kWin32Error;
+    notStarted.win32Error = GetLastError();
+    ShowFailureMessage(window, notStarted, text);
+    RestoreInputControls(g_inputBeforeRun);
+  }
+}
+
+// Positions arrive in order from the worker; the bar still never goes back during a run.
+void OnRunProgress(WPARAM position) {
+  if (!g_worker.Running()) return;
+  LRESULT shown = SendMessageW(g_progressBar, PBM_GETPOS, 0, 0);
+  if (static_cast<LRESULT>(position) > shown) SendMessageW(g_progressBar, PBM_SETPOS, position, 0);
+}
+
+// The run's result, shown owned by the window: success ends setup, a failure leaves the window
+// for another try.
+void OnRunEnded(HWND window) {
+  if (!g_worker.Running()) return;
+  g_worker.Join();
+  InstallResult result = g_worker.Result();
   if (!result.Succeeded()) {
-    ShowFailureMessage(window, result, text);
-    SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+    EndFailedRun(window, result);
     return;
   }
   ShowSetupMessage(window, L"Quorvella setup has successfully completed.", kSetupCaption, MB_OK);
+  g_worker.Release();
   ReleaseSetupFont();
   PostQuitMessage(0);
 }
@@ -143,6 +178,8 @@ void OnCancel(HWND window) {
 }
 
 void OnCommand(HWND window, int id, int notification) {
+  // During a run the controls are disabled; a command sent by another program changes nothing.
+  if (g_worker.Busy()) return;
   switch (id) {
     case kIdEmojiCheck: Toggle(g_emojiCheck); break;
     case kIdShortcutsCheck: OnShortcutsClicked(); break;
@@ -172,7 +209,19 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       OnCommand(window, LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case kRunProgressMessage:
+      OnRunProgress(wParam);
+      return 0;
+    case kRunEndedMessage:
+      OnRunEnded(window);
+      return 0;
+    case WM_CLOSE:
+      // The close box asks nothing; during a run it does nothing either.
+      if (!g_worker.Busy()) DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
+      // A window destroyed during a run waits for it: the run's storage must outlive its thread.
+      g_worker.Release();
       ReleaseSetupFont();
       PostQuitMessage(0);
       return 0;

@@ -54,6 +54,16 @@ class SetupWindowTest : public testing::Test {
   }
 
   HWND Edit(HWND window) { return ControlOfClass(window, L"Edit"); }
+  // Whether each control the user can change or press is enabled: the edit box, the five check
+  // boxes, the two radio buttons, OK and Cancel.
+  std::vector<bool> InputsEnabled(HWND window) {
+    std::vector<bool> enabled = {IsWindowEnabled(Edit(window)) != FALSE};
+    for (int id : {kIdEmoji, kIdShortcuts, kIdNoRegistry, kIdStillwren, kIdClassic, kIdCurrentUser,
+                   kIdAllUsers, kIdOk, kIdCancel}) {
+      enabled.push_back(IsWindowEnabled(Button(window, id)) != FALSE);
+    }
+    return enabled;
+  }
   HWND Progress(HWND window) { return ControlOfClass(window, L"msctls_progress32"); }
 
   // Presses OK and expects the success message; checks the progress bar while it shows, then
@@ -382,13 +392,16 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
       << Narrow(box.text);
   EXPECT_EQ(box.owner, window);
   SetupProcess::Answer(box.box, IDOK);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window)) << "setup ended after a failed run";
 
-  // Still open, nothing changed but the progress bar, which the run set back to 0.
+  // Still open, nothing changed but the progress bar, which the run set back to 0. Every control
+  // is enabled again but the two shortcut modes, which are disabled while shortcuts are not.
   KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, setup_->ProcessId()));
-  EXPECT_EQ(WaitForSingleObject(process.Get(), 300), static_cast<DWORD>(WAIT_TIMEOUT))
+  EXPECT_EQ(WaitForSingleObject(process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "setup ended after a failed run";
   EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(InputsEnabled(window),
+            std::vector<bool>({true, true, true, true, false, false, true, true, true, true}));
   EXPECT_TRUE(SamePath(WindowText(Edit(window)), target_));
   EXPECT_EQ(CheckState(Button(window, kIdNoRegistry)), BST_CHECKED);
   EXPECT_EQ(ProgressPosition(Progress(window)), 0);
@@ -414,7 +427,8 @@ TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling
     PostMessageW(Edit(window), WM_KEYDOWN, key, 1);
     PostMessageW(Edit(window), WM_KEYUP, key, 0xC0000001);
   }
-  EXPECT_EQ(setup_->WaitForMessageBox(500).box, nullptr) << "a key pressed a button";
+  ASSERT_TRUE(HandlesPosted(window));
+  EXPECT_EQ(setup_->WaitForMessageBox(0).box, nullptr) << "a key pressed a button";
 
   PostClick(Button(window, kIdCancel));
   MessageBoxSeen question = setup_->WaitForMessageBox();
@@ -425,7 +439,7 @@ TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling
   EXPECT_NE(GetDlgItem(question.box, IDYES), nullptr);
   EXPECT_NE(GetDlgItem(question.box, IDNO), nullptr);
   SetupProcess::Answer(question.box, IDNO);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_TRUE(SamePath(WindowText(Edit(window)), target_));
   EXPECT_EQ(CheckState(Button(window, kIdShortcuts)), BST_CHECKED);
@@ -498,7 +512,7 @@ TEST_F(SetupWindowTest, ProposesNothingWhenTheDefaultFolderDoesNotFit) {
             "Quorvella cannot be installed: no install folder was given.\nPlease choose another "
             "folder and try again.");
   SetupProcess::Answer(box.box, IDOK);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(ListTree(root_), before) << "something was installed";
 }
