@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Regenerates docs/setup-window.png, the README's picture of the freshly opened setup window: builds
-# the program and its tests, runs the window test that saves <build>/bin/setup-window.bmp on a
-# virtual display, and converts that file to PNG. Run it whenever the window changes.
+# Regenerates docs/setup-window.png, the README's picture of the freshly opened setup window, in a
+# build folder that scripts/test.sh has set up: rebuilds, runs the window test that saves
+# <build>/bin/setup-window.bmp on a virtual display, and converts that file to PNG. Run it
+# whenever the window changes.
 #   usage: scripts/window-screenshot.sh [build folder]    (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
-
-"$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DQUORVELLA_WARNINGS_AS_ERRORS=ON >/dev/null
+[ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run scripts/test.sh $build first" >&2; exit 1; }
 cmake --build "$build" -j"$(nproc)"
 
 image="$build/bin/setup-window.bmp"
