@@ -7,6 +7,7 @@ namespace {
 // "--path=" is seven characters; the folder starts after the argument's first seven characters,
 // wherever in the argument the option text was found.
 constexpr size_t kPathOptionLength = 7;
+const wchar_t kLogOption[] = L"--log=";
 
 struct FlagOption {
   const wchar_t* text;
@@ -41,6 +42,11 @@ CommandLineOptions ScanArguments(int count, const wchar_t* const* arguments) {
     if (Contains(argument, L"--system-level")) {
       options.systemLevel = 1;
       if (!options.HasFolder()) options.folderIsDefault = 1;
+    }
+    const wchar_t* log = std::wcsstr(argument, kLogOption);
+    if (log != nullptr && options.logFile == nullptr) {
+      const wchar_t* file = log + (sizeof kLogOption / sizeof kLogOption[0] - 1);
+      if (*file != L'\0') options.logFile = file;
     }
     for (const FlagOption& option : kFlagOptions) {
       if (Contains(argument, option.text)) options.*option.flag = 1;

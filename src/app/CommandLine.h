@@ -17,6 +17,8 @@ struct CommandLineOptions {
   int noRegistryWrites = 0;
   int stillwrenMode = 0;
   int classicTheme = 0;
+  // The log file ("--log="): points into an argument, just after its first "--log=", or null.
+  const wchar_t* logFile = nullptr;
 
   bool HasFolder() const { return folder != nullptr || folderIsDefault != 0; }
 };
@@ -24,5 +26,7 @@ struct CommandLineOptions {
 // Scans arguments 1 to count-1 (argument 0, the program's path, is never examined). The first
 // source of a folder wins: the first "--path=" argument longer than 7 characters (the folder is
 // its text from the eighth character on), or the default folder when "--system-level" comes
-// before any such argument. `arguments` must outlive the result, which points into them.
+// before any such argument. The log file is the text after "--log=" to the end of the first
+// argument in which that text is followed by at least one character. `arguments` must outlive
+// the result, which points into them.
 CommandLineOptions ScanArguments(int count, const wchar_t* const* arguments);

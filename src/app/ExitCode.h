@@ -1,13 +1,41 @@
 // Process exit codes of the setup program. The values are part of its command-line interface:
-// deployment scripts test them, so they are never renumbered.
+// deployment tools and scripts test them, so they are never renumbered.
 #pragma once
 
+#include "install/InstallRun.h"
+
 enum ExitCode : int {
-  // The setup window closed (after an install, Cancel or the close box), or start-up failed:
-  // no usable folder for unattended mode, no memory, no window.
-  kExitInteractiveOrStartupFailure = 0,
+  // The setup window closed: after an install, Cancel or its close box. A start in window mode
+  // that fails (no memory, no window) ends with this code too: the window reports its results in
+  // boxes, not in the exit code.
+  kExitWindowClosed = 0,
   // An unattended install ran and succeeded.
   kExitUnattendedSucceeded = 1,
-  // An unattended install ran and failed (its message box said why).
+  // An unattended install failed for another reason than the codes below: a copy, its
+  // verification or another file operation failed. Also an unattended run that could not start
+  // (no memory).
   kExitUnattendedFailed = 2,
+  // A file of the earlier install is in use (the browser is running): retry later.
+  kExitInUse = 3,
+  // Not enough free space on the target's drive.
+  kExitNotEnoughSpace = 4,
+  // The folder or the command line cannot be used: a refused folder, no folder for an unattended
+  // run, or a run without "--silent" where no window can be seen.
+  kExitUnusableFolderOrCommandLine = 5,
+  // The payload folder is missing or incomplete.
+  kExitPayloadMissing = 6,
 };
+
+// The exit code of an unattended run that ended with `result`.
+inline ExitCode UnattendedExitCode(const InstallResult& result) {
+  switch (result.status) {
+    case InstallStatus::kSucceeded: return kExitUnattendedSucceeded;
+    case InstallStatus::kRefused: return kExitUnusableFolderOrCommandLine;
+    case InstallStatus::kInUse: return kExitInUse;
+    case InstallStatus::kNotEnoughSpace: return kExitNotEnoughSpace;
+    case InstallStatus::kPayloadMissing: return kExitPayloadMissing;
+    case InstallStatus::kWin32Error:
+    case InstallStatus::kIncomplete: return kExitUnattendedFailed;
+  }
+  return kExitUnattendedFailed;
+}

@@ -69,6 +69,12 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
     AppendFolderLead(targetFolder, text);
     text->Append(ReasonText(result.refusal));
   }
+  // A refusal that names an entry says which one, so the user can find it.
+  if (result.detail[0] != L'\0') {
+    text->Append(L"\nThe entry in question: \"");
+    text->Append(result.detail);
+    text->Append(L"\".");
+  }
   text->Append(L"\nPlease choose another folder and try again.");
 }
 
@@ -89,13 +95,14 @@ void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFol
   text->Append(L" MB are free.\nPlease free some space or choose another folder and try again.");
 }
 
-// "Error. Win32 error code is " and the decimal code; access denied says what to do about it.
-void ComposeWin32Error(DWORD error, WideText* text) {
+// "Error. Win32 error code is " and the decimal code. Access denied to the install folder, as
+// a user without administrator rights meets it in Program Files, says what to do about it.
+void ComposeWin32Error(DWORD error, bool inInstallFolder, WideText* text) {
   text->Append(L"Error. Win32 error code is ");
   text->AppendDecimal(error);
-  if (error == ERROR_ACCESS_DENIED) {
-    text->Append(L"\nSetup may not write there: run setup as administrator, or choose a folder "
-                 L"of your own.");
+  if (inInstallFolder && error == ERROR_ACCESS_DENIED) {
+    text->Append(L"\nWindows denied setup access to the install folder: run setup as "
+                 L"administrator, or choose a folder of your own.");
   }
 }
 
@@ -128,7 +135,8 @@ bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFol
       return true;
     case InstallStatus::kPayloadMissing:
     case InstallStatus::kWin32Error:
-      ComposeWin32Error(result.win32Error, &message->text);
+      ComposeWin32Error(result.win32Error, result.status == InstallStatus::kWin32Error,
+                        &message->text);
       message->caption = L"Error";
       message->style = MB_ICONERROR;
       return true;

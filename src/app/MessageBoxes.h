@@ -1,10 +1,17 @@
 // Every message box of the setup program goes through here, so that what is shown can be
-// observed in one place.
+// observed in one place: each box's text also goes to the log, and where nobody could see a box
+// none is shown.
 #pragma once
 
 #include <windows.h>
 
-// Shows a message box as MessageBoxW does and returns the button pressed.
+// Whether boxes are shown; true until set. Decided once at start-up, before any box and before
+// any other thread exists: false in a window station that is not interactive.
+void SetMessageBoxesShown(bool shown);
+
+// Logs the box, then shows it as MessageBoxW does and returns the button pressed. While boxes
+// are not shown, returns at once the answer that changes nothing: IDNO for a Yes/No question,
+// IDCANCEL for a box with Cancel, IDOK for a box with OK alone.
 int ShowSetupMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
 
 // The function that shows the box; MessageBoxW unless a test in this process replaces it.

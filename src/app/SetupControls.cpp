@@ -13,6 +13,8 @@ HWND g_stillwrenCheck = nullptr;
 HWND g_classicCheck = nullptr;
 HWND g_currentUserRadio = nullptr;
 HWND g_allUsersRadio = nullptr;
+HWND g_okButton = nullptr;
+HWND g_cancelButton = nullptr;
 
 namespace {
 
@@ -54,13 +56,22 @@ const ControlRow kControls[] = {
      10, 270, 300, 25, kIdAllUsersRadio, &g_allUsersRadio},
     // Both buttons carry BS_DEFPUSHBUTTON; without dialog keyboard handling neither answers Enter.
     {L"BUTTON", L"OK", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
-     90, 340, 100, 25, kIdOkButton, nullptr},
+     90, 340, 100, 25, kIdOkButton, &g_okButton},
     {L"BUTTON", L"Cancel", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
-     220, 340, 100, 25, kIdCancelButton, nullptr},
+     220, 340, 100, 25, kIdCancelButton, &g_cancelButton},
     // Range left at the control's default, 0 to 100.
     {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20, kIdProgressBar,
      &g_progressBar},
 };
+
+// The controls an install run disables, in the order of InputControlStates::enabled.
+HWND* const kInputControls[] = {&g_pathEdit,         &g_emojiCheck,     &g_shortcutsCheck,
+                                &g_noRegistryCheck,  &g_stillwrenCheck, &g_classicCheck,
+                                &g_currentUserRadio, &g_allUsersRadio,  &g_okButton,
+                                &g_cancelButton};
+static_assert(sizeof kInputControls / sizeof kInputControls[0] ==
+                  sizeof InputControlStates::enabled / sizeof InputControlStates::enabled[0],
+              "one remembered state for each input control");
 
 }  // namespace
 
@@ -90,4 +101,17 @@ void CreateSetupControls(HWND window, DWORD osMajorVersion) {
       SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), TRUE);
     }
   }
+}
+
+void DisableInputControls(InputControlStates* before) {
+  size_t i = 0;
+  for (HWND* control : kInputControls) {
+    before->enabled[i++] = IsWindowEnabled(*control) != FALSE;
+    EnableWindow(*control, FALSE);
+  }
+}
+
+void RestoreInputControls(const InputControlStates& before) {
+  size_t i = 0;
+  for (HWND* control : kInputControls) EnableWindow(*control, before.enabled[i++] ? TRUE : FALSE);
 }

@@ -29,6 +29,8 @@ extern HWND g_stillwrenCheck;
 extern HWND g_classicCheck;
 extern HWND g_currentUserRadio;
 extern HWND g_allUsersRadio;
+extern HWND g_okButton;
+extern HWND g_cancelButton;
 
 // Creates g_font, a 14-pixel Tahoma; it may come back null, and the controls then keep the
 // system font.
@@ -42,3 +44,14 @@ void ReleaseSetupFont();
 // `osMajorVersion` is below 10. States are left as created: nothing checked, the two
 // shortcut-mode boxes disabled, the edit box empty, the progress bar at the control's default.
 void CreateSetupControls(HWND window, DWORD osMajorVersion);
+
+// The enabled state of every control the user can change or press: the edit box, the five
+// check boxes, the two radio buttons, OK and Cancel.
+struct InputControlStates {
+  bool enabled[10];
+};
+// Remembers in `before` which of those controls are enabled, then disables them all, for the
+// time an install runs.
+void DisableInputControls(InputControlStates* before);
+// Gives each of those controls back the enabled state it had in `before`.
+void RestoreInputControls(const InputControlStates& before);

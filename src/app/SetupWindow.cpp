@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 #include "app/DefaultInstallFolder.h"
+#include "app/ExistingInstall.h"
 #include "app/InstallMessages.h"
+#include "app/InstallWorker.h"
 #include "app/MessageBoxes.h"
 #include "app/OsMajorVersion.h"
 #include "app/SetupControls.h"
@@ -11,11 +15,19 @@
 #include "app/SetupText.h"
 #include "app/StartupMove.h"
 #include "common/Handles.h"
-#include "common/WideText.h"
 #include "install/InstallRun.h"
-#include "registry/FindExistingInstallDir.h"
 
 namespace {
+
+// The run OK started, from the press until its result has been shown (one window per process).
+InstallWorker g_worker;
+// Which input controls were enabled when the run started, to give them back after a failure.
+InputControlStates g_inputBeforeRun;
+
+// The folder the window proposed for the current scope, while it follows the scope: when no
+// earlier install was found. Empty otherwise.
+wchar_t g_proposedFolder[MAX_PATH] = {};
+bool g_proposalFollowsScope = false;
 
 bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -25,35 +37,52 @@ void SetCheck(HWND box, bool checked) {
 
 void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
 
-// The proposed folder: an earlier install's folder, else the default install folder.
-void FillProposedFolder(bool foundExisting, const WideText& existing) {
-  if (foundExisting) {
-    SetWindowTextW(g_pathEdit, existing.Get());
-    return;
-  }
-  // A default folder that cannot be built whole is not replaced by another one: the box stays
-  // empty and the install refuses an empty folder with its own message.
-  wchar_t folder[MAX_PATH] = {};
-  BuildDefaultInstallFolder(folder, MAX_PATH);
-  SetWindowTextW(g_pathEdit, folder);
+// Proposes the folder for the scope now chosen. A folder that cannot be built whole is not
+// replaced by another one: the box stays empty and the install refuses an empty folder with its
+// own message.
+void ProposeFolderForScope() {
+  BuildProposedInstallFolder(g_perUser != 0, OsMajorVersion(), g_proposedFolder, MAX_PATH);
+  SetWindowTextW(g_pathEdit, g_proposedFolder);
 }
 
-// A click on a scope radio button: mark it, clear the other one, set the scope.
+// The proposed folder: an earlier install's folder, which stays whatever the scope, else the
+// proposal for the scope, which follows the scope.
+void FillProposedFolder(const WideText* existing) {
+  g_proposalFollowsScope = existing == nullptr;
+  if (existing != nullptr) {
+    SetWindowTextW(g_pathEdit, existing->Get());
+    return;
+  }
+  ProposeFolderForScope();
+}
+
+// True while the edit box still holds exactly the window's last proposal: the user has not
+// typed a folder of their own.
+bool EditBoxHoldsProposal() {
+  int length = GetWindowTextLengthW(g_pathEdit);
+  if (length < 0 || length >= MAX_PATH) return false;
+  wchar_t text[MAX_PATH] = {};
+  GetWindowTextW(g_pathEdit, text, MAX_PATH);
+  return wcscmp(text, g_proposedFolder) == 0;
+}
+
+// A click on a scope radio button: mark it, clear the other one, set the scope, and let an
+// untouched proposal follow it.
 void PickScope(HWND window, bool perUser) {
   SetCheck(GetDlgItem(window, kIdCurrentUserRadio), perUser);
   SetCheck(GetDlgItem(window, kIdAllUsersRadio), !perUser);
   g_perUser = perUser ? 1 : 0;
+  if (g_proposalFollowsScope && EditBoxHoldsProposal()) ProposeFolderForScope();
 }
 
 void OnCreate(HWND window) {
   // Runs before the lookup and before anything is shown.
   MoveTemporaryItemToAppData();
-  // The lookup's folder is released when creation ends; the edit box keeps a copy.
   WideText existing;
-  bool foundExisting = FindExistingInstallDir(&existing);
+  bool found = FindExistingInstallFolder(&existing);
   CreateSetupFont();
   CreateSetupControls(window, OsMajorVersion());
-  FillProposedFolder(foundExisting, existing);
+  FillProposedFolder(found ? &existing : nullptr);
   // The radio buttons show the scope the install will use, which "--system-level" may already
   // have set to all users.
   SetCheck(g_currentUserRadio, g_perUser != 0);
@@ -77,8 +106,17 @@ void OnShortcutsClicked() {
   }
 }
 
-// Runs the install with the folder exactly as typed and every box as it stands, hidden or
-// disabled ones included. After a failed run the window stays as it is for another try.
+// The window after a run that did not succeed: the bar at 0 under the failure box, then every
+// control as it was before the run, ready for another OK.
+void EndFailedRun(HWND window, const InstallResult& result) {
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+  ShowFailureMessage(window, result, g_worker.Folder());
+  g_worker.Release();
+  RestoreInputControls(g_inputBeforeRun);
+}
+
+// Starts the install with the folder exactly as typed and every box as it stands, hidden or
+// disabled ones included, on the worker thread.
 void OnOk(HWND window) {
   int length = GetWindowTextLengthW(g_pathEdit);
   HeapBlock folder(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY,
@@ -88,24 +126,44 @@ void OnOk(HWND window) {
   GetWindowTextW(g_pathEdit, text, length + 1);
 
   InstallRequest request;
-  request.targetFolder = text;
   request.perUser = g_perUser != 0;
   request.installEmojiFont = IsChecked(g_emojiCheck);
   request.createShortcuts = IsChecked(g_shortcutsCheck);
   request.noRegistryWrites = IsChecked(g_noRegistryCheck);
   request.stillwrenMode = IsChecked(g_stillwrenCheck);
   request.classicTheme = IsChecked(g_classicCheck);
-  InstallObserver observer;
-  observer.progress = [](void*, int position) {
-    SendMessageW(g_progressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  };
-  InstallResult result = RunInstall(request, observer);
+  DisableInputControls(&g_inputBeforeRun);
+  // Every run starts the bar from 0, which its positions are then only allowed to raise.
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+  if (!g_worker.Start(window, text, request)) {
+    // No thread: the run fails before it began, with the reason in words.
+    InstallResult notStarted;
+    notStarted.status = InstallStatus::kWin32Error;
+    notStarted.win32Error = GetLastError();
+    ShowFailureMessage(window, notStarted, text);
+    RestoreInputControls(g_inputBeforeRun);
+  }
+}
+
+// Positions arrive in order from the worker; the bar still never goes back during a run.
+void OnRunProgress(WPARAM position) {
+  if (!g_worker.Running()) return;
+  LRESULT shown = SendMessageW(g_progressBar, PBM_GETPOS, 0, 0);
+  if (static_cast<LRESULT>(position) > shown) SendMessageW(g_progressBar, PBM_SETPOS, position, 0);
+}
+
+// The run's result, shown owned by the window: success ends setup, a failure leaves the window
+// for another try.
+void OnRunEnded(HWND window) {
+  if (!g_worker.Running()) return;
+  g_worker.Join();
+  InstallResult result = g_worker.Result();
   if (!result.Succeeded()) {
-    ShowFailureMessage(window, result, text);
-    SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+    EndFailedRun(window, result);
     return;
   }
   ShowSetupMessage(window, L"Quorvella setup has successfully completed.", kSetupCaption, MB_OK);
+  g_worker.Release();
   ReleaseSetupFont();
   PostQuitMessage(0);
 }
@@ -120,6 +178,8 @@ void OnCancel(HWND window) {
 }
 
 void OnCommand(HWND window, int id, int notification) {
+  // During a run the controls are disabled; a command sent by another program changes nothing.
+  if (g_worker.Busy()) return;
   switch (id) {
     case kIdEmojiCheck: Toggle(g_emojiCheck); break;
     case kIdShortcutsCheck: OnShortcutsClicked(); break;
@@ -149,7 +209,19 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       OnCommand(window, LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case kRunProgressMessage:
+      OnRunProgress(wParam);
+      return 0;
+    case kRunEndedMessage:
+      OnRunEnded(window);
+      return 0;
+    case WM_CLOSE:
+      // The close box asks nothing; during a run it does nothing either.
+      if (!g_worker.Busy()) DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
+      // A window destroyed during a run waits for it: the run's storage must outlive its thread.
+      g_worker.Release();
       ReleaseSetupFont();
       PostQuitMessage(0);
       return 0;

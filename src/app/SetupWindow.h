@@ -5,6 +5,11 @@
 #include <windows.h>
 
 // Handles WM_CREATE (start-up move, proposed folder, controls), WM_COMMAND (check boxes, scope
-// radio buttons, OK runs the install, Cancel asks first) and WM_DESTROY, returning 0 for each;
-// everything else goes to DefWindowProcW. Every way out posts WM_QUIT with 0.
+// radio buttons, OK starts the install, Cancel asks first), the install worker's messages,
+// WM_CLOSE and WM_DESTROY, returning 0 for each; everything else goes to DefWindowProcW. Every
+// way out posts WM_QUIT with 0.
+//
+// OK runs the install on a worker thread. Until its result has been shown, every input control
+// is disabled, WM_COMMAND and the close box do nothing, and the window keeps handling messages
+// (it repaints, moves and answers) while the bar follows the run.
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,42 +2,139 @@
 // setup window and runs its message loop.
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
+
+#include <cwchar>
 
 #include "app/CommandLine.h"
 #include "app/DefaultInstallFolder.h"
+#include "app/ExistingInstall.h"
 #include "app/ExitCode.h"
 #include "app/InstallMessages.h"
 #include "app/MessageBoxes.h"
+#include "app/SetupLog.h"
 #include "app/SetupState.h"
 #include "app/SetupText.h"
 #include "app/SetupWindow.h"
+#include "app/WindowStation.h"
 #include "common/Handles.h"
+#include "common/WideText.h"
 #include "install/InstallRun.h"
 
 namespace {
 
 constexpr SIZE_T kDefaultFolderBytes = MAX_PATH * sizeof(wchar_t);
 
-int ShowStartupError(const wchar_t* text) {
+const wchar_t kNoMemoryText[] = L"Failed to allocate memory.";
+const wchar_t kNoFolderText[] =
+    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
+    L"again.";
+
+// A start that fails before anything was installed. An unattended run must not report it as
+// the window's 0, which every deployment tool takes for success.
+int ShowStartupError(const wchar_t* text, bool unattended) {
   ShowSetupMessage(nullptr, text, kSetupCaption, MB_OK | MB_ICONERROR);
-  return kExitInteractiveOrStartupFailure;
+  return unattended ? kExitUnattendedFailed : kExitWindowClosed;
 }
 
 int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
-  if (RegisterClassW(windowClass) == 0) return kExitInteractiveOrStartupFailure;
+  // Windows XP registers the progress bar class of common controls 6 only on request: the
+  // manifest's dependency alone is not enough. Should it fail, the window still opens, without
+  // its bar.
+  INITCOMMONCONTROLSEX commonControls = {sizeof commonControls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&commonControls);
+  if (RegisterClassW(windowClass) == 0) return kExitWindowClosed;
   HWND window = CreateWindowExW(0, kSetupWindowClass, kSetupCaption,
                                 WS_POPUPWINDOW | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 480,
                                 nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) return kExitInteractiveOrStartupFailure;
+  if (window == nullptr) return kExitWindowClosed;
 
   MSG message;
   BOOL result;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (result == -1) return kExitInteractiveOrStartupFailure;
+    if (result == -1) return kExitWindowClosed;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
+}
+
+// The unattended run into `folder` (null: none could be found), with its steps in the log.
+int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
+  if (folder == nullptr) {
+    ShowSetupMessage(nullptr, kNoFolderText, kSetupCaption, MB_OK | MB_ICONERROR);
+    return kExitUnusableFolderOrCommandLine;
+  }
+  WideText target(g_perUser != 0 ? L"Installing for the current user into "
+                                  : L"Installing for all users into ");
+  target.Append(folder);
+  LogLine(target.Get());
+
+  InstallRequest request;
+  request.targetFolder = folder;
+  request.perUser = g_perUser != 0;
+  request.installEmojiFont = options.installEmojiFont != 0;
+  request.createShortcuts = options.createShortcuts != 0;
+  request.noRegistryWrites = options.noRegistryWrites != 0;
+  request.stillwrenMode = options.stillwrenMode != 0;
+  request.classicTheme = options.classicTheme != 0;
+  InstallObserver observer;
+  observer.stepEnded = LogStepEnded;
+  InstallResult result = RunInstall(request, observer);
+  ShowFailureMessage(nullptr, result, folder);
+  return UnattendedExitCode(result);
+}
+
+int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interactive) {
+  // The argument array stays alive until the process ends: the folder and the log's name point
+  // into it.
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr) {
+    // Without the arguments the mode is unknown; the raw text tells whether "--silent" was asked.
+    return ShowStartupError(kNoMemoryText, std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
+  }
+  CommandLineOptions options = ScanArguments(count, arguments);
+  if (options.logFile != nullptr) OpenSetupLog(options.logFile);
+  LogStart(interactive);
+  if (options.systemLevel) g_perUser = 0;
+  bool unattended = options.unattended != 0;
+
+  // "--system-level" before any "--path=": the default install folder, in a heap block.
+  HeapBlock defaultFolder(options.folderIsDefault
+                              ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kDefaultFolderBytes)
+                              : nullptr);
+  const wchar_t* folder = options.folder;
+  if (options.folderIsDefault) {
+    if (defaultFolder.Get() == nullptr) return ShowStartupError(kNoMemoryText, unattended);
+    wchar_t* text = static_cast<wchar_t*>(defaultFolder.Get());
+    if (BuildDefaultInstallFolder(text, MAX_PATH)) folder = text;
+  }
+
+  if (!unattended) {
+    // Nobody could see the window, close it or answer its boxes: the run would never end.
+    if (!interactive) {
+      LogLine(L"The setup window is not opened: no window can be seen here. Use --silent.");
+      return kExitUnusableFolderOrCommandLine;
+    }
+    return RunSetupWindow(instance, windowClass);
+  }
+
+  // Neither a folder nor a scope: an upgrade of the install that the registration names, for
+  // the scope it was installed for.
+  WideText existing;
+  bool existingPerUser = true;
+  if (folder == nullptr && !options.systemLevel &&
+      FindExistingInstallFolder(&existing, &existingPerUser) && existing.Length() > 0) {
+    folder = existing.Get();
+    g_perUser = existingPerUser ? 1 : 0;
+    LogLine(existingPerUser
+                ? L"No folder on the command line: the earlier install's folder is used, for the "
+                  L"current user."
+                : L"No folder on the command line: the earlier install's folder is used, for all "
+                  L"users.");
+  }
+  return RunUnattended(options, folder);
 }
 
 }  // namespace
@@ -50,42 +147,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kSetupWindowClass;
 
-  // The argument array stays alive until the process ends: the folder points into it.
-  int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return ShowStartupError(L"Failed to allocate memory.");
+  // Decided once, before anything could show a box.
+  bool interactive = IsInteractiveWindowStation();
+  SetMessageBoxesShown(interactive);
 
-  CommandLineOptions options = ScanArguments(count, arguments);
-  if (options.systemLevel) g_perUser = 0;
-
-  // "--system-level" before any "--path=": the default install folder, in a heap block.
-  HeapBlock defaultFolder(options.folderIsDefault
-                              ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kDefaultFolderBytes)
-                              : nullptr);
-  const wchar_t* folder = options.folder;
-  if (options.folderIsDefault) {
-    if (defaultFolder.Get() == nullptr) return ShowStartupError(L"Failed to allocate memory.");
-    wchar_t* text = static_cast<wchar_t*>(defaultFolder.Get());
-    if (BuildDefaultInstallFolder(text, MAX_PATH)) folder = text;
-  }
-
-  if (!options.unattended) return RunSetupWindow(instance, &windowClass);
-
-  if (folder == nullptr) {
-    return ShowStartupError(
-        L"Failed to specify a valid path for unattended mode. Please provide a valid path and "
-        L"try again.");
-  }
-  InstallRequest request;
-  request.targetFolder = folder;
-  request.perUser = g_perUser != 0;
-  request.installEmojiFont = options.installEmojiFont != 0;
-  request.createShortcuts = options.createShortcuts != 0;
-  request.noRegistryWrites = options.noRegistryWrites != 0;
-  request.stillwrenMode = options.stillwrenMode != 0;
-  request.classicTheme = options.classicTheme != 0;
-  InstallResult result = RunInstall(request, InstallObserver());
-  if (result.Succeeded()) return kExitUnattendedSucceeded;
-  ShowFailureMessage(nullptr, result, folder);
-  return kExitUnattendedFailed;
+  int code = RunFromCommandLine(instance, &windowClass, interactive);
+  LogExitCode(code);
+  CloseSetupLog();
+  return code;
 }

@@ -50,14 +50,19 @@ ClientWalk TakeFolderOfClient(HKEY startMenu, const wchar_t* clientName, void* c
 
 }  // namespace
 
-bool FindExistingInstallDir(WideText* folder) {
+bool FindExistingInstallDir(WideText* folder, HKEY* foundUnder) {
   folder->Truncate(0);
   Search search = {folder, false};
-  ForEachBrowserClient(HKEY_CURRENT_USER, TakeFolderOfClient, &search);
-  if (!search.commandRead) ForEachBrowserClient(HKEY_LOCAL_MACHINE, TakeFolderOfClient, &search);
+  HKEY root = HKEY_CURRENT_USER;
+  ForEachBrowserClient(root, TakeFolderOfClient, &search);
+  if (!search.commandRead) {
+    root = HKEY_LOCAL_MACHINE;
+    ForEachBrowserClient(root, TakeFolderOfClient, &search);
+  }
   if (!search.commandRead || folder->Failed()) {
     folder->Truncate(0);
     return false;
   }
+  if (foundUnder != nullptr) *foundUnder = root;
   return true;
 }

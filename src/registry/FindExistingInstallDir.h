@@ -1,6 +1,8 @@
 // Finds the folder of an earlier install through its registered open command.
 #pragma once
 
+#include <windows.h>
+
 #include "common/WideText.h"
 
 // Searches the client keys below StartMenuInternet of HKEY_CURRENT_USER, then of
@@ -11,5 +13,7 @@
 // the text before its last backslash. For a command the registration wrote that is the install
 // folder exactly as it was given; a command without a backslash gives an empty folder. Returns
 // false, `folder` empty, when no such command is found or memory for the folder runs out.
-// `folder`, a text that has not failed, is emptied first. Reads the registry only.
-bool FindExistingInstallDir(WideText* folder);
+// `folder`, a text that has not failed, is emptied first. When `foundUnder` is given it
+// receives the root whose client key held the command (HKEY_CURRENT_USER or
+// HKEY_LOCAL_MACHINE). Reads the registry only.
+bool FindExistingInstallDir(WideText* folder, HKEY* foundUnder = nullptr);

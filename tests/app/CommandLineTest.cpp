@@ -96,4 +96,39 @@ TEST(ScanArgumentsTest, FolderPointsIntoTheArgumentAndArgumentZeroIsNeverExamine
   EXPECT_EQ(options.folder, arguments[1] + 7);
 }
 
+// The log file is the rest of the argument after "--log=", wherever that text stands in it; the
+// first argument that names one wins.
+TEST(ScanArgumentsTest, LogFileTable) {
+  const struct {
+    const wchar_t* commandLine;
+    const wchar_t* logFile;  // null: none
+  } cases[] = {
+      {L"--silent", nullptr},
+      {L"--log=", nullptr},
+      {L"--log=C:\\logs\\setup.log", L"C:\\logs\\setup.log"},
+      {L"\"--log=C:\\My Logs\\a b.log\" --silent", L"C:\\My Logs\\a b.log"},
+      {L"--log=\"C:\\My Logs\\a.log\"", L"C:\\My Logs\\a.log"},
+      {L"/x--log=setup.log", L"setup.log"},
+      {L"--log= --log=second.log --log=third.log", L"second.log"},
+      {L"--log=--log=x", L"--log=x"},
+      {L"--log=C:\\--silent.log", L"C:\\--silent.log"},
+      {L"--LOG=C:\\x.log --Log=y", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SplitCommandLine split(c.commandLine);
+    ASSERT_NE(split.argv, nullptr);
+    CommandLineOptions options = ScanArguments(split.argc, split.argv);
+    if (c.logFile == nullptr) {
+      EXPECT_EQ(options.logFile, nullptr);
+    } else {
+      ASSERT_NE(options.logFile, nullptr);
+      EXPECT_EQ(std::wstring(options.logFile), std::wstring(c.logFile));
+    }
+  }
+  // A log's text switches on what it holds, as every argument does.
+  SplitCommandLine both(L"--log=C:\\--silent.log");
+  EXPECT_EQ(ScanArguments(both.argc, both.argv).unattended, 1);
+}
+
 }  // namespace

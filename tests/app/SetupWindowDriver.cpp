@@ -68,6 +68,24 @@ HWND Button(HWND setupWindow, int id) {
 
 void Settle(HWND window) { SendWithTimeout(window, WM_NULL, 0, 0); }
 
+bool HandlesPosted(HWND setupWindow, DWORD timeoutMs) {
+  // The marker is the progress bar's step size, which setup never uses: it sets positions.
+  static WPARAM marker = 1000;
+  ++marker;
+  HWND bar = ControlOfClass(setupWindow, PROGRESS_CLASSW);
+  if (bar == nullptr || !PostMessageW(bar, PBM_SETSTEP, marker, 0)) return false;
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (GetTickCount64() < deadline) {
+    DWORD_PTR step = 0;
+    if (SendMessageTimeoutW(bar, PBM_GETSTEP, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &step) == 0) {
+      return false;
+    }
+    if (step == marker) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
 void Click(HWND button) {
   SendWithTimeout(button, BM_CLICK, 0, 0);
   Settle(GetParent(button));
@@ -173,11 +191,13 @@ std::wstring TemporaryFolder() {
   return text;
 }
 
-std::wstring AppDataFolder() {
+std::wstring ShellFolder(int csidl) {
   wchar_t folder[MAX_PATH] = {};
-  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK) << csidl;
   return folder;
 }
+
+std::wstring AppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
 
 ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value)
     : name_(name) {

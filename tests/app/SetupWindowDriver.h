@@ -30,8 +30,12 @@ HWND ControlOfClass(HWND setupWindow, const wchar_t* className);
 // The first child with this id and a BUTTON class, or null.
 HWND Button(HWND setupWindow, int id);
 
-// Waits until the window's thread has handled everything sent or posted to it so far.
+// Waits until the window's thread has handled everything sent to it so far.
 void Settle(HWND window);
+// Waits until the setup window's thread has handled everything posted to it so far (clicks,
+// keys, answers to its boxes), by posting a marker behind them and waiting for its effect.
+// Lets a test check that something did not happen without sleeping. False after the timeout.
+bool HandlesPosted(HWND setupWindow, DWORD timeoutMs = 10000);
 // A click that opens no modal box: BM_CLICK, handled before this returns.
 void Click(HWND button);
 // A click that may open a modal box: posted, so this returns at once.
@@ -57,6 +61,7 @@ extern const wchar_t kClientKey[];
 // move's item). Missing items are fine.
 void RemoveQuorvellaItem(const std::wstring& path);
 std::wstring TemporaryFolder();  // GetTempPathW, without its trailing backslash
+std::wstring ShellFolder(int csidl);  // SHGetFolderPathW
 std::wstring AppDataFolder();    // CSIDL_APPDATA
 
 // Sets an environment variable of this process (inherited by setup started afterwards) and

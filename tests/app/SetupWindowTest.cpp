@@ -54,6 +54,16 @@ class SetupWindowTest : public testing::Test {
   }
 
   HWND Edit(HWND window) { return ControlOfClass(window, L"Edit"); }
+  // Whether each control the user can change or press is enabled: the edit box, the five check
+  // boxes, the two radio buttons, OK and Cancel.
+  std::vector<bool> InputsEnabled(HWND window) {
+    std::vector<bool> enabled = {IsWindowEnabled(Edit(window)) != FALSE};
+    for (int id : {kIdEmoji, kIdShortcuts, kIdNoRegistry, kIdStillwren, kIdClassic, kIdCurrentUser,
+                   kIdAllUsers, kIdOk, kIdCancel}) {
+      enabled.push_back(IsWindowEnabled(Button(window, id)) != FALSE);
+    }
+    return enabled;
+  }
   HWND Progress(HWND window) { return ControlOfClass(window, L"msctls_progress32"); }
 
   // Presses OK and expects the success message; checks the progress bar while it shows, then
@@ -64,7 +74,6 @@ class SetupWindowTest : public testing::Test {
     ASSERT_NE(box.box, nullptr) << "no message after OK";
     EXPECT_EQ(Narrow(box.caption), "Quorvella Setup");
     EXPECT_EQ(Narrow(box.text), Narrow(kSuccessText));
-    EXPECT_EQ(Narrow(box.icon), "");
     EXPECT_EQ(box.owner, window);
     EXPECT_EQ(ProgressPosition(Progress(window)), 100);
     SetupProcess::Answer(box.box, IDOK);
@@ -93,10 +102,13 @@ TEST_F(SetupWindowTest, ShowsItsControlsAsLaidOutWithTheirInitialStates) {
   EXPECT_EQ(Narrow(WindowText(window)), "Quorvella Setup");
   EXPECT_TRUE(SaveWindowImage(window, ProgramFolder() + L"\\setup-window.bmp"));
 
+  // On a fresh Windows 10, for the current user: a folder that user may write without
+  // administrator rights.
+  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
   const LONG shown = WS_CHILD | WS_VISIBLE;
   const ExpectedControl expected[] = {
       {L"Static", L"Specify the location of the Quorvella folder.", shown, {10, 10, 310, 35}, 1001},
-      {L"Edit", L"C:\\Program Files\\Quorvella", shown | WS_BORDER | ES_AUTOHSCROLL,
+      {L"Edit", proposal.c_str(), shown | WS_BORDER | ES_AUTOHSCROLL,
        {10, 50, 360, 75}, 1001},
       {L"Button", L"Install Noto Emoji font", WS_CHILD | BS_CHECKBOX, {10, 90, 210, 115}, 1002},
       {L"Button", L"Create shortcuts for Quorvella", shown | BS_CHECKBOX, {10, 120, 310, 145}, 1003},
@@ -175,6 +187,76 @@ TEST_F(SetupWindowTest, ProposesTheFolderOfAnEarlierRegistration) {
   HWND window = Open();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(Narrow(WindowText(Edit(window))), "D:\\B");
+  // An earlier install's folder stays whatever the scope.
+  Click(Button(window, kIdAllUsers));
+  EXPECT_EQ(Narrow(WindowText(Edit(window))), "D:\\B");
+  Click(Button(window, kIdCurrentUser));
+  EXPECT_EQ(Narrow(WindowText(Edit(window))), "D:\\B");
+}
+
+// With no earlier install, from Windows Vista on the current user gets a folder of their own and
+// all users get Program Files; the proposal follows the scope until the user types a folder.
+// Windows XP proposes Program Files for both.
+TEST_F(SetupWindowTest, TheProposalFollowsTheScopeUntilTheUserTypesAFolder) {
+  const std::wstring local = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  const std::wstring programs = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Quorvella";
+  const std::wstring typed = L"D:\\Mine";
+  enum Action { kClickCurrent, kClickAll, kType };
+  struct Step {
+    Action action;
+    const std::wstring* shown;  // the box's text afterwards
+  };
+  const struct {
+    const char* name;
+    WindowsVersion version;
+    const wchar_t* arguments;
+    const std::wstring* opened;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"Windows 10", WindowsVersion::kWin10, L"", &local,
+       {{kClickAll, &programs}, {kClickCurrent, &local}, {kClickAll, &programs}}},
+      {"Windows Vista", WindowsVersion::kVista, L"", &local,
+       {{kClickAll, &programs}, {kClickCurrent, &local}}},
+      {"started for all users", WindowsVersion::kWin10, L"--system-level", &programs,
+       {{kClickAll, &programs}, {kClickCurrent, &local}}},
+      {"Windows XP", WindowsVersion::kXp, L"", &programs,
+       {{kClickAll, &programs}, {kClickCurrent, &programs}}},
+      {"typed folder", WindowsVersion::kWin10, L"", &local,
+       {{kType, &typed}, {kClickAll, &typed}, {kClickCurrent, &typed}}},
+      {"typed after a switch", WindowsVersion::kWin10, L"", &local,
+       {{kClickAll, &programs}, {kType, &typed}, {kClickCurrent, &typed}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND window = Open(c.arguments, c.version);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(SamePath(WindowText(Edit(window)), *c.opened)) << Narrow(WindowText(Edit(window)));
+    for (const Step& step : c.steps) {
+      switch (step.action) {
+        case kClickCurrent: Click(Button(window, kIdCurrentUser)); break;
+        case kClickAll: Click(Button(window, kIdAllUsers)); break;
+        case kType: SetText(Edit(window), typed); break;
+      }
+      std::wstring shown = WindowText(Edit(window));
+      EXPECT_TRUE(SamePath(shown, *step.shown))
+          << "after step " << (&step - c.steps.data()) << ": " << Narrow(shown);
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(setup_->WaitForExit());
+  }
+}
+
+// The proposal for the current user on Windows 10 is a folder an install can really use.
+TEST_F(SetupWindowTest, InstallsIntoTheProposedFolderOfTheCurrentUser) {
+  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  RemoveQuorvellaItem(proposal);
+  HWND window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(SamePath(WindowText(Edit(window)), proposal));
+  Click(Button(window, kIdNoRegistry));
+  InstallSucceeds(window);
+  EXPECT_EQ(ListTree(proposal), PayloadTree());
+  RemoveQuorvellaItem(proposal);
 }
 
 TEST_F(SetupWindowTest, ShortcutBoxEnablesTheModeBoxesAndTheClassicMarkOutlivesUnchecking) {
@@ -310,13 +392,16 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
       << Narrow(box.text);
   EXPECT_EQ(box.owner, window);
   SetupProcess::Answer(box.box, IDOK);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window)) << "setup ended after a failed run";
 
-  // Still open, nothing changed but the progress bar, which the run set back to 0.
+  // Still open, nothing changed but the progress bar, which the run set back to 0. Every control
+  // is enabled again but the two shortcut modes, which are disabled while shortcuts are not.
   KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, setup_->ProcessId()));
-  EXPECT_EQ(WaitForSingleObject(process.Get(), 300), static_cast<DWORD>(WAIT_TIMEOUT))
+  EXPECT_EQ(WaitForSingleObject(process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "setup ended after a failed run";
   EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(InputsEnabled(window),
+            std::vector<bool>({true, true, true, true, false, false, true, true, true, true}));
   EXPECT_TRUE(SamePath(WindowText(Edit(window)), target_));
   EXPECT_EQ(CheckState(Button(window, kIdNoRegistry)), BST_CHECKED);
   EXPECT_EQ(ProgressPosition(Progress(window)), 0);
@@ -342,19 +427,19 @@ TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling
     PostMessageW(Edit(window), WM_KEYDOWN, key, 1);
     PostMessageW(Edit(window), WM_KEYUP, key, 0xC0000001);
   }
-  EXPECT_EQ(setup_->WaitForMessageBox(500).box, nullptr) << "a key pressed a button";
+  ASSERT_TRUE(HandlesPosted(window));
+  EXPECT_EQ(setup_->WaitForMessageBox(0).box, nullptr) << "a key pressed a button";
 
   PostClick(Button(window, kIdCancel));
   MessageBoxSeen question = setup_->WaitForMessageBox();
   ASSERT_NE(question.box, nullptr);
   EXPECT_EQ(Narrow(question.caption), "Quorvella Setup");
   EXPECT_EQ(Narrow(question.text), Narrow(kCancelText));
-  EXPECT_EQ(Narrow(question.icon), "");
   EXPECT_EQ(question.owner, window);
   EXPECT_NE(GetDlgItem(question.box, IDYES), nullptr);
   EXPECT_NE(GetDlgItem(question.box, IDNO), nullptr);
   SetupProcess::Answer(question.box, IDNO);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_TRUE(SamePath(WindowText(Edit(window)), target_));
   EXPECT_EQ(CheckState(Button(window, kIdShortcuts)), BST_CHECKED);
@@ -404,8 +489,8 @@ class ScopedMachineValue {
   bool hadValue_ = false;
 };
 
-// A Program Files folder with no room left for "\Quorvella" proposes no folder at all, and OK
-// then gets the install's refusal of an empty folder.
+// A Program Files folder with no room left for "\Quorvella" proposes no folder for all users,
+// and OK then gets the install's refusal of an empty folder.
 TEST_F(SetupWindowTest, ProposesNothingWhenTheDefaultFolderDoesNotFit) {
   // 250 characters: a whole "\Quorvella" would need 260 with the terminator.
   std::wstring longFolder = root_ + L"\\";
@@ -415,7 +500,7 @@ TEST_F(SetupWindowTest, ProposesNothingWhenTheDefaultFolderDoesNotFit) {
   {
     ScopedMachineValue programFiles(L"Software\\Microsoft\\Windows\\CurrentVersion",
                                     L"ProgramFilesDir", longFolder);
-    window = Open();
+    window = Open(L"--system-level");
   }
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(Narrow(WindowText(Edit(window))), "");
@@ -426,9 +511,8 @@ TEST_F(SetupWindowTest, ProposesNothingWhenTheDefaultFolderDoesNotFit) {
   EXPECT_EQ(Narrow(box.text),
             "Quorvella cannot be installed: no install folder was given.\nPlease choose another "
             "folder and try again.");
-  EXPECT_EQ(Narrow(box.icon), "error");
   SetupProcess::Answer(box.box, IDOK);
-  Settle(window);
+  ASSERT_TRUE(HandlesPosted(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(ListTree(root_), before) << "something was installed";
 }

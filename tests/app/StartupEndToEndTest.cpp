@@ -8,6 +8,7 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -18,14 +19,16 @@ const wchar_t kNoPathText[] =
     L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
     L"again.";
 
-TEST(StartupTest, SilentWithoutAFolderSaysSoAndExitsZero) {
+// No folder on the command line and no registered install to upgrade: the run cannot be used.
+TEST(StartupTest, SilentWithoutAFolderSaysSoAndExitsFive) {
+  RemoveRegistration();
   std::wstring folder = FreshTestFolder();
   Distribution distribution = MakeDistribution(folder);
   for (const wchar_t* arguments : {L"--silent", L"--silent --path=", L"--path= --silent --shortcuts"}) {
     SCOPED_TRACE(Narrow(arguments));
     SetupOutcome outcome =
-        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoPathText, L"error"}});
-    EXPECT_EQ(outcome.exitCode, 0u);
+        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoPathText}});
+    EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(folder).size(), 1 + PayloadTree().size() + 1) << "the distribution changed";
 }
@@ -131,8 +134,8 @@ TEST(StartupTest, ADefaultFolderThatDoesNotFitIsNoFolder) {
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, seen);
     ASSERT_EQ(Narrow(seen), Narrow(longProgramFiles)) << "the override has no effect";
     SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes --system-level",
-                                    distribution.folder, {{kSetupCaption, kNoPathText, L"error"}});
-    EXPECT_EQ(outcome.exitCode, 0u);
+                                    distribution.folder, {{kSetupCaption, kNoPathText}});
+    EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(longProgramFiles).size(), 0u) << "nothing may be installed into a cut folder";
 }

@@ -1,6 +1,6 @@
 // Hostile command lines, passed raw through CreateProcessW: setup must end with one of its
-// documented outcomes (the window, the missing-folder message, a refusal, an install), in time,
-// and touch nothing but the folder it installs into.
+// documented outcomes (the window, the missing-folder message, a refusal for its reason, an
+// install), with its exit code, in time, and touch nothing but the folder it installs into.
 #include <windows.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -18,8 +19,8 @@ using namespace testing_support;
 
 enum class Outcome {
   kWindow,         // interactive: the setup window opens; closing it exits with 0
-  kNoFolderBox,    // unattended without a folder: its message, exit code 0
-  kRefusedBox,     // unattended with a folder it refuses: the refusal box, exit code 2
+  kNoFolderBox,    // unattended without a folder: its message, exit code 5
+  kRefusedBox,     // unattended with a folder it refuses: the refusal box for `reason`, exit code 5
   kInstalled,      // unattended install into `installedInto`, exit code 1
 };
 
@@ -28,12 +29,17 @@ struct HostileCase {
   std::wstring arguments;
   Outcome outcome;
   std::wstring installedInto = L"";
+  const wchar_t* reason = L"";  // with kRefusedBox: why the box says the folder was refused
 };
 
 const wchar_t kNoFolderText[] =
     L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
     L"again.";
-const wchar_t kRefusalStart[] = L"Quorvella cannot be installed into the folder";
+const wchar_t kTooLong[] = L"the path is too long. It may have at most 243 characters.";
+const wchar_t kBadCharacters[] =
+    L"the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
+    L"characters).";
+const wchar_t kDriveRoot[] = L"it is the root of a drive or network share.";
 
 std::wstring Repeat(const std::wstring& piece, size_t times) {
   std::wstring text;
@@ -45,6 +51,8 @@ std::wstring Repeat(const std::wstring& piece, size_t times) {
 class HostileCommandLineTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Without a registered install, "--silent" alone has no folder.
+    RemoveRegistration();
     root_ = FreshTestFolder();
     distribution_ = MakeDistribution(root_ + L"\\dist");
   }
@@ -68,14 +76,17 @@ class HostileCommandLineTest : public testing::Test {
       }
       case Outcome::kNoFolderBox: {
         SetupOutcome outcome =
-            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, kNoFolderText, L"error"}});
-        EXPECT_EQ(outcome.exitCode, 0u);
+            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, kNoFolderText}});
+        EXPECT_EQ(outcome.exitCode, 5u);
         break;
       }
       case Outcome::kRefusedBox: {
-        SetupOutcome outcome = RunSetup(c.arguments, distribution_.folder,
-                                        {{kSetupCaption, kRefusalStart, L"error", IDOK, true}});
-        EXPECT_EQ(outcome.exitCode, 2u);
+        // The reason closes the box's first line, after the folder's closing quote.
+        std::wstring reason =
+            std::wstring(L"\": ") + c.reason + L"\nPlease choose another folder and try again.";
+        SetupOutcome outcome =
+            RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, reason, IDOK, true}});
+        EXPECT_EQ(outcome.exitCode, 5u);
         break;
       }
       case Outcome::kInstalled: {
@@ -100,10 +111,10 @@ TEST_F(HostileCommandLineTest, EveryLineEndsWithADocumentedOutcomeAndTouchesOnly
   const HostileCase cases[] = {
       {"an argument of 30,000 characters", L"--silent \"--path=" + root_ + L"\\" +
                                                std::wstring(30000, L'a') + L"\"",
-       Outcome::kRefusedBox},
+       Outcome::kRefusedBox, L"", kTooLong},
       {"one argument repeating an option 3,000 times",
        L"--no_registry_writes \"--path=" + target + Repeat(L"--silent", 3000) + L"\"",
-       Outcome::kRefusedBox},
+       Outcome::kRefusedBox, L"", kTooLong},
       {"10,000 arguments before the options", Repeat(L"x ", 10000) + L"--silent", Outcome::kNoFolderBox},
       {"10,000 empty arguments around an install",
        L"--silent --no_registry_writes " + quotedTarget + Repeat(L" \"\"", 10000),
@@ -116,16 +127,18 @@ TEST_F(HostileCommandLineTest, EveryLineEndsWithADocumentedOutcomeAndTouchesOnly
       {"quotes inside an option text", L"--sil\"ent\" --no_registry_writes " + quotedTarget,
        Outcome::kInstalled, target},
       {"an escaped quote inside the folder",
-       L"--silent --no_registry_writes \"--path=" + root_ + L"\\a\\\"b\"", Outcome::kRefusedBox},
+       L"--silent --no_registry_writes \"--path=" + root_ + L"\\a\\\"b\"", Outcome::kRefusedBox,
+       L"", kBadCharacters},
       {"a backslash escaping the closing quote",
-       L"--silent --no_registry_writes \"--path=" + root_ + L"\\dir\\\"", Outcome::kRefusedBox},
+       L"--silent --no_registry_writes \"--path=" + root_ + L"\\dir\\\"", Outcome::kRefusedBox,
+       L"", kBadCharacters},
       {"every option twice and a second folder",
        L"--silent --silent --no_registry_writes --no_registry_writes " + quotedTarget +
            L" \"--path=" + root_ + L"\\second\" --silent",
        Outcome::kInstalled, target},
       {"a folder that climbs to the drive root",
        L"--silent --no_registry_writes \"--path=" + root_ + L"\\x\\..\\..\\..\\..\"",
-       Outcome::kRefusedBox},
+       Outcome::kRefusedBox, L"", kDriveRoot},
       {"a non-ASCII folder with a character outside the BMP",
        L"--silent --no_registry_writes \"--path=" + nonAscii + L"\"", Outcome::kInstalled,
        nonAscii},

@@ -101,7 +101,7 @@ TEST_F(InstallRunTest, AFileHeldOpenStopsTheClearingWithItsMessage) {
     SCOPED_TRACE(Narrow(locked));
     HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SetupOutcome outcome = Install(earlier, {{kSetupCaption, kClearingFailedText, L""}});
+    SetupOutcome outcome = Install(earlier, {{kSetupCaption, kClearingFailedText}});
     CloseHandle(file);
     EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
     EXPECT_EQ(ListTree(earlier), before) << "nothing may be deleted or copied";
@@ -128,7 +128,7 @@ TEST_F(InstallRunTest, WithoutAPayloadTheEarlierInstallStaysWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.directory));
     SetupOutcome outcome = RunSetup(L"--silent \"--path=" + earlier + L"\"", c.directory,
-                                    {{L"Error", c.text, L"error"}});
+                                    {{L"Error", c.text}});
     EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
     EXPECT_EQ(ListTree(earlier), before);
     EXPECT_EQ(ListTree(elsewhere).size(), 0u);
@@ -192,15 +192,14 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
     std::wstring shown = c.target.size() > 243 ? c.target.substr(0, 100) + L"..." : c.target;
     SetupOutcome outcome =
         Install(c.target, {{kSetupCaption, L"Quorvella cannot be installed into the folder \"" + shown,
-                            L"error", IDOK, true},
-                           });
+                            IDOK, true}});
     EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
     EXPECT_EQ(ListTree(root_), before);
   }
   // The same runs again, now checking the reason each box gives.
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.target));
-    Install(c.target, {{kSetupCaption, c.reason, L"error", IDOK, true}});
+    Install(c.target, {{kSetupCaption, c.reason, IDOK, true}});
   }
   EXPECT_TRUE(IsFile(windows + L"\\system32\\kernel32.dll"));
   EXPECT_TRUE(IsDirectory(programFiles));

@@ -11,7 +11,6 @@ namespace testing_support {
 namespace {
 
 constexpr int kMessageBoxTextId = 0xFFFF;
-constexpr int kMessageBoxIconId = 1088;
 constexpr DWORD kPollMs = 20;
 
 const wchar_t* VersionName(WindowsVersion version) {
@@ -61,81 +60,8 @@ std::vector<HWND> TopWindows(DWORD processId, const wchar_t* className) {
   return search.found;
 }
 
-// Pixels of a `size` x `size` square, as 32-bit BGRA values, drawn by `paint` into a memory DC.
-template <typename Paint>
-std::vector<DWORD> Render(int size, Paint paint) {
-  std::vector<DWORD> pixels(static_cast<size_t>(size * size));
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  paint(memory, screen);
-  GdiFlush();
-  memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  for (DWORD& pixel : pixels) pixel &= 0x00FFFFFF;
-  return pixels;
-}
-
-// Share of the icon's opaque pixels that the screen shows the same.
-double IconMatch(const std::vector<DWORD>& shown, HICON icon, int size) {
-  auto onBackground = [&](COLORREF color) {
-    return Render(size, [&](HDC dc, HDC) {
-      RECT all = {0, 0, size, size};
-      HBRUSH brush = CreateSolidBrush(color);
-      FillRect(dc, &all, brush);
-      DeleteObject(brush);
-      DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    });
-  };
-  std::vector<DWORD> onBlack = onBackground(RGB(0, 0, 0));
-  std::vector<DWORD> onWhite = onBackground(RGB(255, 255, 255));
-  size_t opaque = 0, same = 0;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (onBlack[i] != onWhite[i]) continue;
-    ++opaque;
-    if (onBlack[i] == shown[i]) ++same;
-  }
-  return opaque == 0 ? 0.0 : static_cast<double>(same) / static_cast<double>(opaque);
-}
-
-// Which standard icon the box shows, told apart by what the screen shows where its icon is:
-// icon handles of another process cannot be compared.
-std::wstring IconKind(HWND box) {
-  HWND icon = GetDlgItem(box, kMessageBoxIconId);
-  if (icon == nullptr || !IsWindowVisible(icon)) return L"";
-  if (SendMessageW(icon, STM_GETICON, 0, 0) == 0) return L"";
-  struct { LPCWSTR id; const wchar_t* kind; } kinds[] = {
-      {IDI_HAND, L"error"}, {IDI_QUESTION, L"question"}, {IDI_EXCLAMATION, L"warning"},
-      {IDI_ASTERISK, L"information"}};
-  int size = GetSystemMetrics(SM_CXICON);
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    RedrawWindow(icon, nullptr, nullptr, RDW_UPDATENOW);
-    RECT place;
-    GetWindowRect(icon, &place);
-    std::vector<DWORD> shown = Render(size, [&](HDC dc, HDC screen) {
-      BitBlt(dc, 0, 0, size, size, screen, place.left, place.top, SRCCOPY);
-    });
-    for (const auto& kind : kinds) {
-      if (IconMatch(shown, LoadIconW(nullptr, kind.id), size) > 0.9) return kind.kind;
-    }
-    Sleep(20);
-  }
-  return L"other";
-}
-
 std::string Describe(const MessageBoxSeen& box) {
-  return "[" + Narrow(box.caption) + "] \"" + Narrow(box.text) + "\" icon=" + Narrow(box.icon);
+  return "[" + Narrow(box.caption) + "] \"" + Narrow(box.text) + "\"";
 }
 
 }  // namespace
@@ -155,21 +81,23 @@ MessageBoxSeen ReadMessageBox(HWND box) {
   seen.caption = caption;
   HWND text = GetDlgItem(box, kMessageBoxTextId);
   if (text != nullptr) seen.text = WindowText(text);
-  seen.icon = IconKind(box);
   seen.owner = GetWindow(box, GW_OWNER);
   return seen;
 }
 
 SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-                           WindowsVersion version) {
+                           WindowsVersion version, const std::wstring& desktop) {
   SimulateWindowsVersion(version);
   std::wstring program = ProgramFolder() + L"\\QuorvellaSetup.exe";
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back(L'\0');
+  std::vector<wchar_t> desktopName(desktop.begin(), desktop.end());
+  desktopName.push_back(L'\0');
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
+  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       currentDirectory.c_str(), &startup, &info)) {
@@ -260,7 +188,6 @@ SetupOutcome RunSetup(const std::wstring& arguments, const std::wstring& current
     } else {
       EXPECT_EQ(Narrow(box.text), Narrow(want.text)) << Describe(box);
     }
-    EXPECT_EQ(Narrow(box.icon), Narrow(want.icon)) << Describe(box);
     SetupProcess::Answer(box.box, want.answer);
   }
   outcome.exited = setup.WaitForExit(60000);

@@ -12,11 +12,13 @@ namespace testing_support {
 // Windows versions Wine can simulate for the setup program alone.
 enum class WindowsVersion { kXp, kVista, kWin7, kWin8, kWin81, kWin10 };
 
+// A message box of another process as it reads from outside: its icon cannot be told from
+// there (icon handles belong to their process), so the boxes' icons are checked in process,
+// behind the box seam of app/MessageBoxes.h.
 struct MessageBoxSeen {
   HWND box = nullptr;
   std::wstring caption;
   std::wstring text;
-  std::wstring icon;  // "error", "question", "warning", "information", "other" or "" for none
   HWND owner = nullptr;
 };
 
@@ -24,7 +26,6 @@ struct MessageBoxSeen {
 struct ExpectedBox {
   std::wstring caption;
   std::wstring text;     // the whole text; see textContains
-  std::wstring icon;     // as in MessageBoxSeen
   int answer = IDOK;     // button pressed
   bool textContains = false;  // `text` need only occur in the box's text
 };
@@ -32,9 +33,10 @@ struct ExpectedBox {
 class SetupProcess {
  public:
   // Starts QuorvellaSetup.exe from the test programs' folder with the raw `arguments` (appended
-  // to the quoted program path) in `currentDirectory`, with the given simulated Windows version.
+  // to the quoted program path) in `currentDirectory`, with the given simulated Windows version,
+  // on `desktop` ("<station>\<desktop>"; empty: the test's own).
   SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-               WindowsVersion version = WindowsVersion::kWin10);
+               WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"");
   ~SetupProcess();  // a process still running is ended
   SetupProcess(const SetupProcess&) = delete;
   SetupProcess& operator=(const SetupProcess&) = delete;

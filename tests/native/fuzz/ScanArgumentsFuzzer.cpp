@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       classic = 0;
   const wchar_t* folder = nullptr;
   int folderIsDefault = 0;
+  const wchar_t* logFile = nullptr;
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::wstring& argument = arguments[i];
     unattended |= Has(argument, L"--silent");
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Has(argument, L"--system-level")) {
       systemLevel = 1;
       if (folder == nullptr) folderIsDefault = 1;
+    }
+    size_t log = argument.find(L"--log=");
+    if (logFile == nullptr && log != std::wstring::npos && log + 6 < argument.size()) {
+      logFile = pointers[i] + log + 6;
     }
     emoji |= Has(argument, L"--install_emoji");
     shortcuts |= Has(argument, L"--shortcuts");
@@ -63,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(options.folder == folder);
   FUZZ_CHECK(options.folderIsDefault == folderIsDefault);
   FUZZ_CHECK(!(options.folder != nullptr && options.folderIsDefault));
+  FUZZ_CHECK(options.logFile == logFile);
   // A folder lies inside one of the examined arguments, before that argument's terminator.
   if (options.folder != nullptr) {
     bool inside = false;

@@ -1,0 +1,81 @@
+#include "app/InstallWorker.h"
+
+namespace {
+
+// How long the worker keeps trying to post its end when the window's queue is full, between
+// tries. The end must arrive: without it the window would stay disabled for good.
+constexpr DWORD kRepostDelayMs = 50;
+
+wchar_t* CopyToHeap(const wchar_t* text) {
+  SIZE_T length = 0;
+  while (text[length] != L'\0') ++length;
+  wchar_t* copy = static_cast<wchar_t*>(
+      HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (length + 1) * sizeof(wchar_t)));
+  if (copy == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  for (SIZE_T i = 0; i < length; ++i) copy[i] = text[i];
+  return copy;
+}
+
+}  // namespace
+
+bool InstallWorker::Start(HWND window, const wchar_t* folder, const InstallRequest& request) {
+  if (Busy()) {
+    SetLastError(ERROR_BUSY);
+    return false;
+  }
+  folder_ = CopyToHeap(folder != nullptr ? folder : L"");
+  if (folder_ == nullptr) return false;
+  window_ = window;
+  request_ = request;
+  request_.targetFolder = folder_;
+  result_ = InstallResult();
+  lastPosted_ = -1;
+  thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+  if (thread_ == nullptr) {
+    DWORD error = GetLastError();
+    Release();
+    SetLastError(error);
+    return false;
+  }
+  return true;
+}
+
+void InstallWorker::Join() {
+  if (thread_ == nullptr) return;
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+void InstallWorker::Release() {
+  Join();
+  if (folder_ != nullptr) {
+    HeapFree(GetProcessHeap(), 0, folder_);
+    folder_ = nullptr;
+  }
+  request_.targetFolder = nullptr;
+}
+
+DWORD WINAPI InstallWorker::ThreadMain(void* parameter) {
+  InstallWorker* worker = static_cast<InstallWorker*>(parameter);
+  InstallObserver observer;
+  observer.context = worker;
+  observer.progress = OnProgress;
+  worker->result_ = RunInstall(worker->request_, observer);
+  // A window that is gone takes no messages; one whose queue is full (10,000 posted messages)
+  // will have room again once it has handled some.
+  while (!PostMessageW(worker->window_, kRunEndedMessage, 0, 0) && IsWindow(worker->window_)) {
+    Sleep(kRepostDelayMs);
+  }
+  return 0;
+}
+
+void InstallWorker::OnProgress(void* context, int position) {
+  InstallWorker* worker = static_cast<InstallWorker*>(context);
+  if (position == worker->lastPosted_) return;
+  worker->lastPosted_ = position;
+  PostMessageW(worker->window_, kRunProgressMessage, static_cast<WPARAM>(position), 0);
+}

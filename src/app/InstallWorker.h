@@ -1,0 +1,58 @@
+// The setup window's install run on a thread of its own, so that the window keeps pumping
+// messages while the payload is copied.
+#pragma once
+
+#include <windows.h>
+
+#include "install/InstallRun.h"
+
+// Posted by the worker to the window that started it.
+// The bar position (0 to 100) in wParam. Posted only when it changes, so a run posts at most a
+// hundred or so of them however often the install reports.
+constexpr UINT kRunProgressMessage = WM_APP + 1;
+// The run has ended and its result is in the worker; no parameters.
+constexpr UINT kRunEndedMessage = WM_APP + 2;
+
+// One install run at a time, owned by the setup window. The worker owns the run's storage, the
+// folder text and the request that points at it, the result and the thread, from Start until
+// Release, so that all of it outlives the thread and the messages it posts. The thread reads
+// the request and fills the result; the window reads the result only after Join.
+class InstallWorker {
+ public:
+  InstallWorker() = default;
+  InstallWorker(const InstallWorker&) = delete;
+  InstallWorker& operator=(const InstallWorker&) = delete;
+  ~InstallWorker() { Release(); }
+
+  // Copies `folder` and runs `request` for that copy (its own targetFolder is ignored) on a new
+  // thread that posts kRunProgressMessage and, last, kRunEndedMessage to `window`. False, with
+  // the thread's last error set and nothing started or posted, when memory or a thread cannot
+  // be had, or a run is already under way; the worker is then idle again.
+  bool Start(HWND window, const wchar_t* folder, const InstallRequest& request);
+
+  // True from a successful Start until Release.
+  bool Busy() const { return folder_ != nullptr; }
+  // True while the thread has not been joined.
+  bool Running() const { return thread_ != nullptr; }
+
+  // Waits for the thread to end and closes its handle; for kRunEndedMessage. Afterwards
+  // Result() holds how the run ended. Does nothing when no thread runs.
+  void Join();
+  const InstallResult& Result() const { return result_; }
+  // The folder text the run was given; "" when idle.
+  const wchar_t* Folder() const { return folder_ != nullptr ? folder_ : L""; }
+
+  // Joins a thread still running, then frees the folder text: the worker is idle again.
+  void Release();
+
+ private:
+  static DWORD WINAPI ThreadMain(void* parameter);
+  static void OnProgress(void* context, int position);
+
+  HWND window_ = nullptr;
+  wchar_t* folder_ = nullptr;  // process heap
+  InstallRequest request_;
+  InstallResult result_;
+  int lastPosted_ = -1;  // touched by the run's threads only, never at the same time
+  HANDLE thread_ = nullptr;
+};

@@ -1,0 +1,277 @@
+#include "app/SetupLog.h"
+
+#include "app/ExitCode.h"
+#include "app/OsMajorVersion.h"
+#include "common/Handles.h"
+#include "common/WideText.h"
+
+namespace {
+
+// The open log file, read and changed only while `g_lock` is held. The lock is made by the first
+// open, before any other thread exists, and never deleted: a thread that logs late may still
+// enter it.
+CRITICAL_SECTION g_lock;
+bool g_lockMade = false;
+HANDLE g_file = INVALID_HANDLE_VALUE;
+
+struct StepName {
+  InstallStep step;
+  const wchar_t* name;
+};
+const StepName kStepNames[] = {
+    {InstallStep::kChecks, L"checks"},
+    {InstallStep::kCopy, L"copy"},
+    {InstallStep::kVerification, L"verification"},
+    {InstallStep::kReplacement, L"replacement"},
+    {InstallStep::kRegistration, L"registration"},
+    {InstallStep::kEmojiFont, L"emoji font"},
+    {InstallStep::kShortcuts, L"shortcuts"},
+};
+
+struct ExitCodeMeaning {
+  int code;
+  const wchar_t* text;
+};
+const ExitCodeMeaning kExitCodeMeanings[] = {
+    {kExitWindowClosed, L"the setup window was closed"},
+    {kExitUnattendedSucceeded, L"unattended install succeeded"},
+    {kExitUnattendedFailed, L"unattended install failed"},
+    {kExitInUse, L"a file of the earlier install is in use, retry later"},
+    {kExitNotEnoughSpace, L"not enough free space on the target's drive"},
+    {kExitUnusableFolderOrCommandLine, L"the folder or the command line cannot be used"},
+    {kExitPayloadMissing, L"the payload folder is missing or incomplete"},
+};
+
+bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
+
+bool IsDriveLetter(wchar_t character) {
+  return (character >= L'A' && character <= L'Z') || (character >= L'a' && character <= L'z');
+}
+
+// "\\.\" names a device. "\\?\" and "\??\" hand the rest to the system as it is, which names a
+// device too unless a drive ("X:\") or a share ("UNC\") follows.
+bool NamesDevice(const wchar_t* path) {
+  if (!IsSeparator(path[0]) || !(IsSeparator(path[1]) || path[1] == L'?') ||
+      !(path[2] == L'.' || path[2] == L'?') || !IsSeparator(path[3])) {
+    return false;
+  }
+  if (path[2] == L'.') return true;
+  const wchar_t* rest = path + 4;
+  if (IsDriveLetter(rest[0]) && rest[1] == L':' && IsSeparator(rest[2])) return false;
+  bool share = (rest[0] == L'U' || rest[0] == L'u') && (rest[1] == L'N' || rest[1] == L'n') &&
+               (rest[2] == L'C' || rest[2] == L'c') && IsSeparator(rest[3]);
+  return !share;
+}
+
+// `value` in decimal with leading zeros to `width` digits.
+void AppendPadded(WideText* text, unsigned long value, unsigned long width) {
+  for (unsigned long limit = 10; width > 1; --width, limit *= 10) {
+    if (value < limit) text->Append(L"0");
+  }
+  text->AppendDecimal(value);
+}
+
+// "YYYY-MM-DD hh:mm:ss.mmm " in local time.
+void AppendTimestamp(WideText* line) {
+  FILETIME utc, local;
+  GetSystemTimeAsFileTime(&utc);
+  SYSTEMTIME time = {};
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) {
+    GetLocalTime(&time);
+  }
+  const struct {
+    WORD value;
+    unsigned long digits;
+    const wchar_t* after;
+  } fields[] = {
+      {time.wYear, 4, L"-"},   {time.wMonth, 2, L"-"},  {time.wDay, 2, L" "},
+      {time.wHour, 2, L":"},   {time.wMinute, 2, L":"}, {time.wSecond, 2, L"."},
+      {time.wMilliseconds, 3, L" "},
+  };
+  for (const auto& field : fields) {
+    AppendPadded(line, field.value, field.digits);
+    line->Append(field.after);
+  }
+}
+
+// "UTC+hh:mm" (or "UTC-hh:mm"): how far the local time is ahead of UTC now.
+void AppendUtcOffset(WideText* text) {
+  FILETIME utc, local;
+  GetSystemTimeAsFileTime(&utc);
+  if (!FileTimeToLocalFileTime(&utc, &local)) return;
+  auto ticks = [](const FILETIME& time) {
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) |
+                                 time.dwLowDateTime);
+  };
+  constexpr LONGLONG kTicksPerMinute = 600000000;
+  LONGLONG minutes = (ticks(local) - ticks(utc)) / kTicksPerMinute;
+  text->Append(minutes < 0 ? L"UTC-" : L"UTC+");
+  unsigned long magnitude = static_cast<unsigned long>(minutes < 0 ? -minutes : minutes);
+  AppendPadded(text, magnitude / 60, 2);
+  text->Append(L":");
+  AppendPadded(text, magnitude % 60, 2);
+}
+
+// `text` with each line break (CR LF, LF or CR) written as " / ".
+void AppendOnOneLine(WideText* line, const wchar_t* text) {
+  const wchar_t* start = text;
+  for (const wchar_t* at = text;; ++at) {
+    if (*at != L'\0' && *at != L'\r' && *at != L'\n') continue;
+    line->Append(start, static_cast<size_t>(at - start));
+    if (*at == L'\0') return;
+    if (at[0] == L'\r' && at[1] == L'\n') ++at;
+    line->Append(L" / ");
+    start = at + 1;
+  }
+}
+
+// Writes `text` (one event, without line end) as one line in one WriteFile call.
+void WriteLine(const WideText& text) {
+  if (!g_lockMade) return;
+  WideText line;
+  AppendTimestamp(&line);
+  AppendOnOneLine(&line, text.Get());
+  line.Append(L"\r\n");
+  // A command line holds at most 32,767 characters; far longer lines are no event of this run.
+  constexpr size_t kMaxLineLength = 1 << 20;
+  if (line.Failed() || text.Failed() || line.Length() > kMaxLineLength) return;
+  int length = static_cast<int>(line.Length());
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, line.Get(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return;
+  HeapBlock utf8(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(bytes)));
+  if (utf8.Get() == nullptr) return;
+  char* buffer = static_cast<char*>(utf8.Get());
+  if (WideCharToMultiByte(CP_UTF8, 0, line.Get(), length, buffer, bytes, nullptr, nullptr) !=
+      bytes) {
+    return;
+  }
+  EnterCriticalSection(&g_lock);
+  if (g_file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(g_file, buffer, static_cast<DWORD>(bytes), &written, nullptr);
+  }
+  LeaveCriticalSection(&g_lock);
+}
+
+const wchar_t* StepText(InstallStep step) {
+  for (const StepName& name : kStepNames) {
+    if (name.step == step) return name.name;
+  }
+  return L"unnamed";
+}
+
+bool IsLogOpen() {
+  if (!g_lockMade) return false;
+  EnterCriticalSection(&g_lock);
+  bool open = g_file != INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&g_lock);
+  return open;
+}
+
+}  // namespace
+
+bool OpenSetupLog(const wchar_t* path) {
+  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || IsLogOpen()) return false;
+  // Appending only, so every write lands at the end, also when another run appends to the same
+  // file at the same time (which is why writing is shared as well as reading).
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // A device name (CON, NUL, COM1, also inside a folder on older Windows) opens a character
+  // device, a pipe's name a pipe: only a file on a disk takes the log.
+  // A read-only file is left as it is, also where the file system would let the write through.
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    CloseHandle(file);
+    return false;
+  }
+  if (!g_lockMade) {
+    InitializeCriticalSection(&g_lock);
+    g_lockMade = true;
+  }
+  EnterCriticalSection(&g_lock);
+  g_file = file;
+  LeaveCriticalSection(&g_lock);
+  return true;
+}
+
+void CloseSetupLog() {
+  if (!g_lockMade) return;
+  EnterCriticalSection(&g_lock);
+  if (g_file != INVALID_HANDLE_VALUE) CloseHandle(g_file);
+  g_file = INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&g_lock);
+}
+
+void LogStart(bool interactiveStation) {
+  if (!g_lockMade) return;
+  WideText started(L"Setup started; times are local, ");
+  AppendUtcOffset(&started);
+  WriteLine(started);
+
+  WideText commandLine(L"Command line: ");
+  commandLine.Append(GetCommandLineW());
+  WriteLine(commandLine);
+
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+#ifdef _MSC_VER
+#pragma warning(suppress : 4996)
+#endif
+  BOOL known = GetVersionExW(&info);
+  WideText version(L"Windows version ");
+  if (known) {
+    version.AppendDecimal(info.dwMajorVersion);
+    version.Append(L".");
+    version.AppendDecimal(info.dwMinorVersion);
+    version.Append(L".");
+    version.AppendDecimal(info.dwBuildNumber);
+  } else {
+    version.Append(L"unknown");
+  }
+  version.Append(L", the system's own major version ");
+  version.AppendDecimal(OsMajorVersion());
+  WriteLine(version);
+
+  WriteLine(WideText(interactiveStation
+                         ? L"Window station: interactive"
+                         : L"Window station: not interactive; no message box is shown and the "
+                           L"setup window is not opened"));
+}
+
+void LogLine(const wchar_t* text) {
+  if (!g_lockMade) return;
+  WriteLine(WideText(text));
+}
+
+void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown) {
+  if (!g_lockMade) return;
+  WideText line(shown ? L"Message box shown: [" : L"Message box not shown: [");
+  line.Append(caption != nullptr ? caption : L"");
+  line.Append(L"] ");
+  line.Append(text != nullptr ? text : L"");
+  WriteLine(line);
+}
+
+void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
+  if (!g_lockMade) return;
+  WideText line(L"Step ");
+  line.Append(StepText(step));
+  line.Append(succeeded ? L": succeeded after " : L": failed after ");
+  line.AppendDecimal(milliseconds);
+  line.Append(L" ms");
+  WriteLine(line);
+}
+
+void LogExitCode(int code) {
+  if (!g_lockMade) return;
+  WideText line(L"Exit code ");
+  line.AppendDecimal(static_cast<unsigned long>(code));
+  for (const ExitCodeMeaning& meaning : kExitCodeMeanings) {
+    if (meaning.code != code) continue;
+    line.Append(L": ");
+    line.Append(meaning.text);
+  }
+  WriteLine(line);
+}

@@ -1,0 +1,37 @@
+// The run's log, named by "--log=": UTF-8 lines appended to a file, one line per event, each
+// starting with the local time.
+//
+// Every function does nothing while no log is open. A log that cannot be opened or written is
+// dropped without a word: it never fails a run and never shows a box. Once the log is open, the
+// functions may be called from any thread; each line is written whole, in one piece.
+#pragma once
+
+#include <windows.h>
+
+#include "install/InstallRun.h"
+
+// Opens `path` for appending, creating the file when missing; true when the log is open. Only a
+// file on a disk takes the log: a folder, a device (CON, NUL, COM1, a "\\.\" path), a pipe, a
+// file that may not be written or a path that cannot be opened leaves the log closed, as does a
+// log already open. The first call comes at start-up, before any other thread exists.
+bool OpenSetupLog(const wchar_t* path);
+
+// Closes the log; lines after it are dropped.
+void CloseSetupLog();
+
+// The start of the run: its time and the local time's offset from UTC, the command line, the
+// Windows version seen, and whether the window station is interactive.
+void LogStart(bool interactiveStation);
+
+// One event in words. Line breaks in `text` are written as " / ", so each event stays one line.
+void LogLine(const wchar_t* text);
+
+// A message box's caption and text, and whether it was shown.
+void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown);
+
+// A step of an install run, with its outcome and duration; fits InstallObserver::stepEnded (the
+// context is not used).
+void LogStepEnded(void* context, InstallStep step, bool succeeded, DWORD milliseconds);
+
+// The process exit code and what it means.
+void LogExitCode(int code);

@@ -1,0 +1,147 @@
+// The front end's unattended parts in process: the exit code of each result, boxes where nobody
+// sees them, and the log's file handling and line writing from several threads.
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ExitCode.h"
+#include "app/MessageBoxes.h"
+#include "app/SetupLog.h"
+#include "support/FileSystem.h"
+#include "support/SetupLogFile.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
+  const struct {
+    InstallStatus status;
+    int code;
+  } cases[] = {
+      {InstallStatus::kSucceeded, 1},      {InstallStatus::kWin32Error, 2},
+      {InstallStatus::kIncomplete, 2},     {InstallStatus::kInUse, 3},
+      {InstallStatus::kNotEnoughSpace, 4}, {InstallStatus::kRefused, 5},
+      {InstallStatus::kPayloadMissing, 6},
+  };
+  for (const auto& c : cases) {
+    InstallResult result;
+    result.status = c.status;
+    EXPECT_EQ(UnattendedExitCode(result), c.code) << "status " << static_cast<int>(c.status);
+  }
+}
+
+int g_boxesShown = 0;
+int WINAPI CountingMessageBox(HWND, const wchar_t*, const wchar_t*, UINT) {
+  ++g_boxesShown;
+  return IDRETRY;
+}
+
+TEST(MessageBoxesTest, WhereNobodySeesThemBoxesAreLoggedAndAnsweredWithoutChange) {
+  std::wstring log = FreshTestFolder() + L"\\boxes.log";
+  ASSERT_TRUE(OpenSetupLog(log.c_str()));
+  g_showMessageBox = CountingMessageBox;
+  SetMessageBoxesShown(false);
+  EXPECT_EQ(ShowSetupMessage(nullptr, L"Would you like to cancel?", L"Setup", MB_YESNO), IDNO);
+  EXPECT_EQ(ShowSetupMessage(nullptr, L"First line\nsecond line\r\nthird", L"Setup",
+                             MB_OK | MB_ICONERROR),
+            IDOK);
+  EXPECT_EQ(ShowSetupMessage(nullptr, L"Go on?", L"Setup", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(g_boxesShown, 0);
+  SetMessageBoxesShown(true);
+  EXPECT_EQ(ShowSetupMessage(nullptr, L"Seen", L"Setup", MB_OK), IDRETRY);
+  EXPECT_EQ(g_boxesShown, 1);
+  g_showMessageBox = MessageBoxW;
+  CloseSetupLog();
+  LogLine(L"after the close");
+
+  EXPECT_EQ(ReadLogEvents(log), (std::vector<std::string>{
+                               "Message box not shown: [Setup] Would you like to cancel?",
+                               "Message box not shown: [Setup] First line / second line / third",
+                               "Message box not shown: [Setup] Go on?",
+                               "Message box shown: [Setup] Seen",
+                           }));
+}
+
+TEST(SetupLogTest, OnlyAFileOnADiskTakesTheLog) {
+  std::wstring folder = FreshTestFolder();
+  std::wstring readOnly = folder + L"\\read-only.log";
+  WriteTextFile(readOnly, "kept");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring refused[] = {
+      L"",
+      folder,
+      folder + L"\\missing\\setup.log",
+      L"NUL",
+      L"CON",
+      L"COM1",
+      L"\\\\.\\NUL",
+      L"//./NUL",
+      L"\\\\.\\C:",
+      L"\\\\?\\GLOBALROOT\\Device\\Null",
+      L"\\??\\NUL",
+      L"\\\\.\\pipe\\quorvella-log",
+      readOnly,
+      folder + L"\\" + std::wstring(30000, L'l'),
+  };
+  for (const std::wstring& path : refused) {
+    SCOPED_TRACE(Narrow(path.substr(0, 100)));
+    std::vector<std::wstring> before = ListTree(folder);
+    EXPECT_FALSE(OpenSetupLog(path.c_str()));
+    EXPECT_EQ(ListTree(folder), before);
+  }
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadTextFile(readOnly), "kept");
+
+  // Long paths, on a drive or a share, are files like any other.
+  std::wstring log = L"\\\\?\\" + folder + L"\\setup.log";
+  EXPECT_TRUE(OpenSetupLog(log.c_str()));
+  EXPECT_FALSE(OpenSetupLog((folder + L"\\second.log").c_str())) << "one log at a time";
+  LogLine(L"one line");
+  CloseSetupLog();
+  EXPECT_EQ(ReadLogEvents(folder + L"\\setup.log"), std::vector<std::string>{"one line"});
+  EXPECT_FALSE(PathExists(folder + L"\\second.log"));
+}
+
+// The setup window's install runs on a thread of its own, which logs its steps while the window's
+// thread logs its boxes: every line must arrive whole.
+TEST(SetupLogTest, LinesFromSeveralThreadsArriveWhole) {
+  std::wstring log = FreshTestFolder() + L"\\threads.log";
+  ASSERT_TRUE(OpenSetupLog(log.c_str()));
+  constexpr int kThreads = 4;
+  constexpr int kLines = 400;
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([thread] {
+      std::wstring filler(200 + 50 * thread, static_cast<wchar_t>(L'a' + thread));
+      for (int line = 0; line < kLines; ++line) {
+        if (thread == 0) {
+          LogStepEnded(nullptr, InstallStep::kCopy, line % 2 == 0, static_cast<DWORD>(line));
+        } else {
+          LogLine((std::to_wstring(thread) + L" " + std::to_wstring(line) + L" " + filler).c_str());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  CloseSetupLog();
+
+  std::vector<std::string> texts = ReadLogEvents(log);
+  std::multiset<std::string> expected;
+  for (int line = 0; line < kLines; ++line) {
+    expected.insert(line % 2 == 0 ? "Step copy: succeeded after N ms"
+                                  : "Step copy: failed after N ms");
+    for (int thread = 1; thread < kThreads; ++thread) {
+      expected.insert(std::to_string(thread) + " " + std::to_string(line) + " " +
+                      std::string(200 + 50 * thread, static_cast<char>('a' + thread)));
+    }
+  }
+  EXPECT_EQ(std::multiset<std::string>(texts.begin(), texts.end()), expected);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The setup window while it installs a payload of a few thousand files, watched from another
+// process: it answers every probe and can be moved, its bar follows the copy and never goes
+// back, OK stays disabled, and the run ends with the same box and files as always.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/SetupWindowDriver.h"
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+#include "support/SetupProcess.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr int kIdNoRegistry = 1004, kIdOk = 1006;
+constexpr DWORD kProbeTimeoutMs = 1000;
+constexpr DWORD kProbeIntervalMs = 50;
+
+// Adds `count` files of 4 to 16 KB, in 30 folders, to the payload.
+void AddPayloadFiles(const std::wstring& payload, int count) {
+  const std::string content(16 * 1024, 'q');
+  for (int i = 0; i < count; ++i) {
+    size_t size = 4096 + static_cast<size_t>(i) * 4099 % (12 * 1024 + 1);
+    WriteTextFile(payload + L"\\data\\" + std::to_wstring(i % 30) + L"\\file" +
+                      std::to_wstring(i) + L".bin",
+                  content.substr(0, size));
+  }
+}
+
+// Asks the window to move by 20 pixels without waiting for it, and waits up to a probe's time
+// for the move to show. A window whose thread does not pump never moves.
+bool MovesWithinAProbe(HWND window) {
+  RECT before;
+  GetWindowRect(window, &before);
+  SetWindowPos(window, nullptr, before.left + 20, before.top + 20, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  ULONGLONG deadline = GetTickCount64() + kProbeTimeoutMs;
+  do {
+    RECT now;
+    GetWindowRect(window, &now);
+    if (now.left == before.left + 20 && now.top == before.top + 20) return true;
+    Sleep(10);
+  } while (GetTickCount64() < deadline);
+  return false;
+}
+
+// "10 x31, 50, 70 x2, 100": each position in order, with how many probes saw it in a row.
+std::string Describe(const std::vector<int>& positions) {
+  std::string text;
+  for (size_t i = 0; i < positions.size();) {
+    size_t same = i;
+    while (same < positions.size() && positions[same] == positions[i]) ++same;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(positions[i]);
+    if (same - i > 1) text += " x" + std::to_string(same - i);
+    i = same;
+  }
+  return text;
+}
+
+TEST(SetupWindowResponsivenessTest, TheWindowAnswersAndItsBarFollowsTheCopyWhileTheInstallRuns) {
+  RemoveInstallTraces();
+  std::wstring root = FreshTestFolder();
+  Distribution distribution = MakeDistribution(root + L"\\dist");
+  AddPayloadFiles(distribution.payload, 3000);
+  std::wstring target = root + L"\\target";
+
+  SetupProcess setup(L"", distribution.folder);
+  HWND window = setup.WaitForWindow(L"MyWindowClass");
+  ASSERT_NE(window, nullptr);
+  HWND ok = Button(window, kIdOk);
+  HWND bar = ControlOfClass(window, PROGRESS_CLASSW);
+  ASSERT_NE(bar, nullptr);
+  SetText(ControlOfClass(window, L"Edit"), target);
+  Click(Button(window, kIdNoRegistry));
+
+  // The click disables OK as the run starts. Its style is read without a message to the
+  // window, so this wait cannot hide a window that stops answering right after.
+  PostClick(ok);
+  ULONGLONG started = GetTickCount64();
+  while (IsWindowEnabled(ok) && GetTickCount64() < started + 10000) Sleep(5);
+  ASSERT_FALSE(IsWindowEnabled(ok)) << "the window did not take the click";
+
+  // Probe until the run's box shows: each probe must be answered within a second.
+  std::vector<int> positions;
+  std::vector<DWORD> unanswered;  // when, in ms after OK
+  int probes = 0;
+  int okEnabled = 0;
+  bool moved = false, triedMove = false;
+  MessageBoxSeen box;
+  const ULONGLONG deadline = started + 240000;
+  while (GetTickCount64() < deadline) {
+    ++probes;
+    DWORD_PTR reply = 0;
+    if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kProbeTimeoutMs, &reply) ==
+        0) {
+      unanswered.push_back(static_cast<DWORD>(GetTickCount64() - started));
+    }
+    if (SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kProbeTimeoutMs, &reply) !=
+        0) {
+      positions.push_back(static_cast<int>(reply));
+    }
+    box = setup.WaitForMessageBox(0);
+    if (box.box != nullptr) break;
+    if (IsWindowEnabled(ok)) ++okEnabled;
+    if (!triedMove && probes >= 5) {
+      triedMove = true;
+      moved = MovesWithinAProbe(window);
+    }
+    Sleep(kProbeIntervalMs);
+  }
+  DWORD runMs = static_cast<DWORD>(GetTickCount64() - started);
+  ASSERT_NE(box.box, nullptr) << "no box within " << runMs << " ms";
+
+  // A run this short would not have shown a frozen window either.
+  EXPECT_GT(runMs, 2 * kProbeTimeoutMs) << "the payload was copied too fast to test anything";
+  EXPECT_TRUE(unanswered.empty()) << unanswered.size() << " of " << probes
+                                  << " probes unanswered, the first " << unanswered.front()
+                                  << " ms after OK";
+  EXPECT_TRUE(triedMove && moved) << "the window could not be moved during the run";
+  EXPECT_EQ(okEnabled, 0) << "OK was enabled during the run";
+
+  // The bar never went back and showed the copy's progress between its start and its end.
+  for (size_t i = 1; i < positions.size(); ++i) {
+    EXPECT_LE(positions[i - 1], positions[i]) << "the bar went back: " << Describe(positions);
+  }
+  std::set<int> duringCopy;
+  for (int position : positions) {
+    if (position > 10 && position < 50) duringCopy.insert(position);
+  }
+  EXPECT_GE(duringCopy.size(), 2u) << "positions seen in " << runMs << " ms: " << Describe(positions);
+
+  EXPECT_EQ(Narrow(box.caption), "Quorvella Setup");
+  EXPECT_EQ(Narrow(box.text), "Quorvella setup has successfully completed.");
+  EXPECT_EQ(box.owner, window);
+  EXPECT_EQ(ProgressPosition(bar), 100);
+  SetupProcess::Answer(box.box, IDOK);
+  ASSERT_TRUE(setup.WaitForExit());
+  EXPECT_EQ(setup.ExitCode(), 0u);
+  EXPECT_TRUE(setup.UnansweredBoxes().empty());
+  EXPECT_EQ(ListTree(target), ListTree(distribution.payload));
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Unattended runs as deployment tools drive them: the exit code of each outcome, where its box is
+// seen and in a window station nobody sees; the log of a run; upgrades without a folder.
+#include <windows.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+#include "support/HiddenWindowStation.h"
+#include "support/InstallTraces.h"
+#include "support/SetupLogFile.h"
+#include "support/SetupProcess.h"
+
+namespace {
+
+using namespace testing_support;
+
+const wchar_t kNoFolderText[] =
+    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
+    L"again.";
+const wchar_t kInUseText[] =
+    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
+    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
+    L"them and try again.";
+const wchar_t kRootRefusalText[] =
+    L"Quorvella cannot be installed into the folder \"C:\\\": it is the root of a drive or network "
+    L"share.\nPlease choose another folder and try again.";
+const char kHiddenStationEvent[] =
+    "Window station: not interactive; no message box is shown and the setup window is not opened";
+
+std::wstring Quoted(const wchar_t* option, const std::wstring& value) {
+  return L"\"" + std::wstring(option) + value + L"\"";
+}
+
+// A box as the log tells it: on one line, its line breaks written as " / ".
+std::string LoggedBox(bool shown, const std::wstring& caption, const std::wstring& text) {
+  std::string event = std::string(shown ? "Message box shown: [" : "Message box not shown: [") +
+                      Narrow(caption) + "] ";
+  for (char c : Narrow(text)) event += c == '\n' ? std::string(" / ") : std::string(1, c);
+  return event;
+}
+
+bool Holds(const std::vector<std::string>& events, const std::string& event) {
+  return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+// Every one of `wanted` occurs in `events`, in this order; other events may come between.
+void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& event : events) {
+    if (next < wanted.size() && event == wanted[next]) ++next;
+  }
+  std::string all;
+  for (const std::string& event : events) all += "\n  " + event;
+  EXPECT_EQ(next, wanted.size()) << "missing or out of order: \""
+                                 << (next < wanted.size() ? wanted[next] : "")
+                                 << "\"; the log:" << all;
+}
+
+std::string ExitEvent(DWORD code, const char* meaning) {
+  return "Exit code " + std::to_string(code) + ": " + meaning;
+}
+
+class UnattendedDeploymentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveRegistration();
+    root_ = FreshTestFolder();
+    distribution_ = MakeDistribution(root_ + L"\\dist");
+    logs_ = root_ + L"\\logs";
+    CreateFolders(logs_);
+  }
+  void TearDown() override {
+    RemoveRegistration();
+    RemoveLinks();
+  }
+
+  std::wstring root_;
+  std::wstring logs_;
+  Distribution distribution_;
+};
+
+struct OutcomeCase {
+  const char* what;
+  std::wstring arguments;  // besides "--silent --no_registry_writes" and the log
+  std::wstring directory;  // the current directory
+  DWORD exitCode;
+  const char* meaning;     // as the log's last line says it
+  std::wstring caption;    // of the run's one box; empty: no box
+  std::wstring text;
+  std::wstring heldOpen = L"";  // a file held open without sharing during the run
+};
+
+TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWhereNobodySeesThem) {
+  HiddenWindowStation station;
+  ASSERT_TRUE(station.Ready());
+  std::wstring earlier = root_ + L"\\earlier";
+  ASSERT_EQ(RunSetup(L"--silent --no_registry_writes " + Quoted(L"--path=", earlier),
+                     distribution_.folder).exitCode, 1u);
+  std::wstring target = root_ + L"\\target";
+  std::wstring noPayload = root_ + L"\\no-payload";
+  CreateFolders(noPayload);
+  // 255 characters: the payload folder's path would pass 259.
+  std::wstring deep = root_ + L"\\" + std::wstring(254 - root_.size(), L'd');
+  CreateFolders(deep);
+  const std::wstring toTarget = Quoted(L"--path=", target);
+  const OutcomeCase cases[] = {
+      {"a good install", toTarget, distribution_.folder, 1, "unattended install succeeded", L"",
+       L""},
+      {"a refused folder", L"--path=C:\\", distribution_.folder, 5,
+       "the folder or the command line cannot be used", kSetupCaption, kRootRefusalText},
+      {"no folder", L"", distribution_.folder, 5, "the folder or the command line cannot be used",
+       kSetupCaption, kNoFolderText},
+      {"a file of the earlier install in use", Quoted(L"--path=", earlier), distribution_.folder, 3,
+       "a file of the earlier install is in use, retry later", kSetupCaption, kInUseText,
+       earlier + L"\\chrome.exe"},
+      {"no payload", toTarget, noPayload, 6, "the payload folder is missing or incomplete",
+       L"Error", L"Error. Win32 error code is 2"},
+      {"another failure", toTarget, deep, 2, "unattended install failed", L"Error",
+       L"Error. Win32 error code is 206"},
+  };
+  std::vector<std::wstring> earlierTree = ListTree(earlier);
+  int index = 0;
+  for (const OutcomeCase& c : cases) {
+    for (bool seen : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (seen ? ", boxes seen" : ", nobody sees"));
+      std::wstring log = logs_ + L"\\" + std::to_wstring(++index) + L".log";
+      std::wstring arguments =
+          L"--silent --no_registry_writes " + c.arguments + L" " + Quoted(L"--log=", log);
+      HANDLE held = c.heldOpen.empty() ? INVALID_HANDLE_VALUE
+                                       : CreateFileW(c.heldOpen.c_str(), GENERIC_READ, 0, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr);
+      ASSERT_TRUE(c.heldOpen.empty() || held != INVALID_HANDLE_VALUE) << GetLastError();
+      DWORD exitCode = STILL_ACTIVE;
+      if (seen) {
+        std::vector<ExpectedBox> boxes;
+        if (!c.caption.empty()) boxes.push_back({c.caption, c.text});
+        exitCode = RunSetup(arguments, c.directory, boxes).exitCode;
+      } else {
+        // A box shown there would wait for ever.
+        SetupProcess setup(arguments, c.directory, WindowsVersion::kWin10, station.Desktop());
+        EXPECT_TRUE(setup.WaitForExit(20000)) << "the run did not end within 20 seconds";
+        exitCode = setup.ExitCode();
+      }
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      EXPECT_EQ(exitCode, c.exitCode);
+
+      std::vector<std::string> events = ReadLogEvents(log);
+      ASSERT_FALSE(events.empty());
+      EXPECT_TRUE(Holds(events, seen ? "Window station: interactive" : kHiddenStationEvent));
+      if (!c.caption.empty()) {
+        EXPECT_TRUE(Holds(events, LoggedBox(seen, c.caption, c.text)));
+      }
+      for (const std::string& event : events) {
+        if (!c.caption.empty()) break;
+        EXPECT_EQ(event.find("Message box"), std::string::npos) << event;
+      }
+      EXPECT_EQ(events.back(), ExitEvent(c.exitCode, c.meaning));
+      if (c.exitCode == 1) {
+        EXPECT_EQ(ListTree(target), PayloadTree());
+        DeleteTestTree(target);
+      }
+      EXPECT_FALSE(PathExists(target)) << "a failed run installed something";
+      EXPECT_EQ(ListTree(earlier), earlierTree) << "the earlier install changed";
+    }
+  }
+}
+
+TEST_F(UnattendedDeploymentTest, WhereNobodySeesTheWindowARunWithoutSilentEndsAtOnce) {
+  HiddenWindowStation station;
+  ASSERT_TRUE(station.Ready());
+  std::wstring log = logs_ + L"\\window.log";
+  SetupProcess setup(Quoted(L"--log=", log), distribution_.folder, WindowsVersion::kWin10,
+                     station.Desktop());
+  ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(setup.WaitForExit(20000)) << "the run waits on a window nobody sees";
+  EXPECT_LT(GetTickCount64() - started, 10000u);
+  EXPECT_EQ(setup.ExitCode(), 5u);
+  std::vector<std::string> events = ReadLogEvents(log);
+  ExpectInOrder(events,
+                {kHiddenStationEvent,
+                 "The setup window is not opened: no window can be seen here. Use --silent.",
+                 ExitEvent(5, "the folder or the command line cannot be used")});
+}
+
+// What winget does on an upgrade: "--silent" with no folder installs over the registered install.
+TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFailsWithoutOne) {
+  std::wstring target = root_ + L"\\Apps\\Quorvella";
+  ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", target), distribution_.folder).exitCode, 1u);
+  // The next version's payload brings a file of its own.
+  WriteTextFile(distribution_.payload + L"\\next-version.txt", "2");
+  std::wstring log = logs_ + L"\\upgrade.log";
+  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
+  EXPECT_EQ(ListTree(target), ListTree(distribution_.payload));
+  EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for the current user into " + Narrow(target)));
+
+  // A fresh machine: no registration, so no folder.
+  RemoveRegistration();
+  std::vector<std::wstring> before = ListTree(root_);
+  SetupOutcome fresh =
+      RunSetup(L"--silent", distribution_.folder, {{kSetupCaption, kNoFolderText}});
+  EXPECT_EQ(fresh.exitCode, 5u);
+  EXPECT_EQ(ListTree(root_), before);
+}
+
+TEST_F(UnattendedDeploymentTest, TheLogOfASuccessAndOfAFailureHoldsTheirStepsAndBoxes) {
+  wchar_t windows[MAX_PATH] = {};
+  ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::wstring installedFont = std::wstring(windows) + L"\\Fonts\\NotoEmoji.ttf";
+  const std::wstring program = L"\"" + ProgramFolder() + L"\\QuorvellaSetup.exe\" ";
+  std::wstring target = root_ + L"\\\u00dcn\u00efc\u00f6d\u00e9 \u4e16\u754c";
+  std::wstring log = logs_ + L"\\setup \u00e9.log";
+  std::wstring success = L"--silent --install_emoji --shortcuts " + Quoted(L"--path=", target) +
+                         L" " + Quoted(L"--log=", log);
+  std::wstring failure = L"--silent --no_registry_writes --path=C:\\ " + Quoted(L"--log=", log);
+  EXPECT_EQ(RunSetup(success, distribution_.folder).exitCode, 1u);
+  EXPECT_EQ(RunSetup(failure, distribution_.folder, {{kSetupCaption, kRootRefusalText}}).exitCode,
+            5u);
+  DeleteFileW(installedFont.c_str());
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+                     L"Segoe UI Emoji   (TrueType)");
+
+  // Both runs, the second appended to the first.
+  std::vector<std::string> events = ReadLogEvents(log);
+  ASSERT_FALSE(events.empty());
+  static const std::regex started(R"(Setup started; times are local, UTC[+-]\d\d:\d\d)");
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (std::regex_match(events[i], started)) starts.push_back(i);
+  }
+  ASSERT_EQ(starts.size(), 2u) << "expected the starts of two runs";
+  EXPECT_EQ(starts[0], 0u);
+  std::vector<std::string> first(events.begin(), events.begin() + starts[1]);
+  std::vector<std::string> second(events.begin() + starts[1], events.end());
+  ExpectInOrder(first, {
+      "Command line: " + Narrow(program + success),
+      "Windows version 6.2.9200, the system's own major version 10",
+      "Window station: interactive",
+      "Installing for the current user into " + Narrow(target),
+      "Step checks: succeeded after N ms",
+      "Step copy: succeeded after N ms",
+      "Step registration: succeeded after N ms",
+      "Step emoji font: succeeded after N ms",
+      "Step shortcuts: succeeded after N ms",
+  });
+  EXPECT_EQ(first.back(), ExitEvent(1, "unattended install succeeded"));
+  ExpectInOrder(second, {
+      "Command line: " + Narrow(program + failure),
+      "Installing for the current user into C:\\",
+      "Step checks: failed after N ms",
+      LoggedBox(true, kSetupCaption, kRootRefusalText),
+  });
+  EXPECT_EQ(second.back(), ExitEvent(5, "the folder or the command line cannot be used"));
+}
+
+TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenNeitherStopsTheInstallNorShowsABox) {
+  std::wstring readOnly = logs_ + L"\\read-only.log";
+  WriteTextFile(readOnly, "kept as it was\r\n");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::wstring target = root_ + L"\\target";
+  const struct {
+    const char* what;
+    std::wstring log;
+  } cases[] = {
+      {"a folder", logs_},
+      {"the console", L"CON"},
+      {"the null device", L"NUL"},
+      {"a device path", L"\\\\.\\NUL"},
+      {"a file in a missing folder", root_ + L"\\missing\\setup.log"},
+      {"a name of 30,000 characters", root_ + L"\\" + std::wstring(30000, L'l')},
+      {"a read-only file", readOnly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::wstring> before = ListTree(root_);
+    SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes " + Quoted(L"--path=", target) +
+                                        L" " + Quoted(L"--log=", c.log),
+                                    distribution_.folder);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(ListTree(target), PayloadTree());
+    DeleteTestTree(target);
+    EXPECT_EQ(ListTree(root_), before) << "the log left something behind";
+  }
+  EXPECT_EQ(ReadTextFile(readOnly), "kept as it was\r\n");
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
