@@ -199,6 +199,25 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   EXPECT_EQ(ListTree(target), ListTree(distribution_.payload));
   EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for the current user into " + Narrow(target)));
 
+  // An install for all users is upgraded for all users: its registration stays under
+  // HKEY_LOCAL_MACHINE and none appears under the current user.
+  RemoveRegistration();
+  std::wstring machineTarget = root_ + L"\\Machine\\Quorvella";
+  // The folder comes first: after "--system-level" a "--path=" is ignored.
+  ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", machineTarget) + L" --system-level",
+                     distribution_.folder).exitCode, 1u);
+  std::wstring machineLog = logs_ + L"\\machine-upgrade.log";
+  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", machineLog), distribution_.folder).exitCode,
+            1u);
+  EXPECT_TRUE(Holds(ReadLogEvents(machineLog), "Installing for all users into " + Narrow(machineTarget)));
+  const wchar_t kClientKey[] = L"SOFTWARE\\Clients\\StartMenuInternet\\Quorella";
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  if (key != nullptr) RegCloseKey(key);
+  key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kClientKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  if (key != nullptr) RegCloseKey(key);
+
   // A fresh machine: no registration, so no folder.
   RemoveRegistration();
   std::vector<std::wstring> before = ListTree(root_);
