@@ -27,7 +27,8 @@ const RefusalReason kRefusalReasons[] = {
      L"characters)."},
     {kTargetRoot, L"it is the root of a drive or network share."},
     {kTargetSystemFolder,
-     L"it is a Windows, Program Files or user profile folder, or a folder that holds one."},
+     L"it is a Windows, Program Files, user profile or personal folder (such as Desktop, "
+     L"Documents or Downloads), or a folder that holds one."},
     {kTargetSetupFolder,
      L"it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
      L"payload folder or a folder that holds it."},
@@ -39,6 +40,10 @@ const RefusalReason kRefusalReasons[] = {
      L"whole content of the install folder, so it only installs into a new or empty folder or "
      L"over an earlier install."},
     {kTargetIsFile, L"a file of that name exists."},
+    {kTargetBadComponentEnd,
+     L"a folder name in it ends with a blank or a dot, which Windows drops."},
+    {kTargetDeviceName,
+     L"a folder name in it (such as CON, NUL or COM1) is the name of a device."},
 };
 
 const wchar_t* ReasonText(TargetRefusal refusal) {

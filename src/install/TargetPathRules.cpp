@@ -60,6 +60,62 @@ bool IsForbiddenCharacter(wchar_t c) {
   }
 }
 
+wchar_t AsciiUpper(wchar_t c) {
+  return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+// Names Windows keeps for devices in every folder. `numbered` stems count only with one digit
+// after them: 0 to 9, or the superscripts one to three, which Windows takes as digits here.
+struct DeviceStem {
+  const wchar_t* stem;
+  bool numbered;
+};
+constexpr DeviceStem kDeviceStems[] = {
+    {L"CON", false}, {L"PRN", false}, {L"AUX", false},
+    {L"NUL", false}, {L"COM", true},  {L"LPT", true},
+};
+
+bool IsDeviceDigit(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || c == L'\u00b9' || c == L'\u00b2' || c == L'\u00b3';
+}
+
+// A name is a device when the part before its first dot, without the blanks that end it, is a
+// device name in any case: "NUL", "nul.txt", "COM1 ", "Lpt2 .log". "CONSOLE" and "COM10" are
+// not.
+bool IsDeviceName(const wchar_t* name, size_t length) {
+  size_t base = 0;
+  while (base < length && name[base] != L'.') ++base;
+  while (base > 0 && name[base - 1] == L' ') --base;
+  for (const DeviceStem& device : kDeviceStems) {
+    size_t stemLength = wcslen(device.stem);
+    if (base != stemLength + (device.numbered ? 1 : 0)) continue;
+    size_t i = 0;
+    while (i < stemLength && AsciiUpper(name[i]) == device.stem[i]) ++i;
+    if (i == stemLength && (!device.numbered || IsDeviceDigit(name[stemLength]))) return true;
+  }
+  return false;
+}
+
+// Checks each folder name after the root. "." and ".." are path syntax and pass.
+TargetRefusal CheckFolderNames(const wchar_t* path) {
+  const wchar_t* cursor = path + RootLength(path);
+  while (*cursor != L'\0') {
+    while (IsSeparator(*cursor)) ++cursor;
+    const wchar_t* name = cursor;
+    while (*cursor != L'\0' && !IsSeparator(*cursor)) ++cursor;
+    size_t length = static_cast<size_t>(cursor - name);
+    if (length == 0) break;
+    if ((length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.')) {
+      continue;
+    }
+    if (IsDeviceName(name, length)) return kTargetDeviceName;
+    // Windows drops such an ending only from the last component of a path: the folder would be
+    // created under another name than the one the files of the install are written to.
+    if (name[length - 1] == L'.' || name[length - 1] == L' ') return kTargetBadComponentEnd;
+  }
+  return kTargetAccepted;
+}
+
 }  // namespace
 
 bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
@@ -131,6 +187,8 @@ TargetRefusal CheckTargetText(const wchar_t* target) {
   if (!NormalizeAbsolutePath(target, normalized, sizeof normalized / sizeof normalized[0])) {
     return kTargetNotAbsolute;
   }
+  TargetRefusal nameRefusal = CheckFolderNames(target);
+  if (nameRefusal != kTargetAccepted) return nameRefusal;
   if (IsRootPath(normalized)) return kTargetRoot;
   return kTargetAccepted;
 }
