@@ -96,22 +96,36 @@ bool IsDeviceName(const wchar_t* name, size_t length) {
   return false;
 }
 
+// The component of a path at `*cursor`, after any separators: sets `*name` to its start, moves
+// `*cursor` past it and returns its length, 0 at the end of the path.
+size_t NextComponent(const wchar_t** cursor, const wchar_t** name) {
+  const wchar_t* at = *cursor;
+  while (IsSeparator(*at)) ++at;
+  *name = at;
+  while (*at != L'\0' && !IsSeparator(*at)) ++at;
+  *cursor = at;
+  return static_cast<size_t>(at - *name);
+}
+
+bool IsDot(const wchar_t* name, size_t length) { return length == 1 && name[0] == L'.'; }
+
+bool IsDotDot(const wchar_t* name, size_t length) {
+  return length == 2 && name[0] == L'.' && name[1] == L'.';
+}
+
+// The blanks and dots that Windows drops from the end of a path.
+bool IsDroppedAtEnd(wchar_t c) { return c == L'.' || c == L' '; }
+
 // Checks each folder name after the root. "." and ".." are path syntax and pass.
 TargetRefusal CheckFolderNames(const wchar_t* path) {
   const wchar_t* cursor = path + RootLength(path);
-  while (*cursor != L'\0') {
-    while (IsSeparator(*cursor)) ++cursor;
-    const wchar_t* name = cursor;
-    while (*cursor != L'\0' && !IsSeparator(*cursor)) ++cursor;
-    size_t length = static_cast<size_t>(cursor - name);
-    if (length == 0) break;
-    if ((length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.')) {
-      continue;
-    }
+  const wchar_t* name = nullptr;
+  for (size_t length; (length = NextComponent(&cursor, &name)) != 0;) {
+    if (IsDot(name, length) || IsDotDot(name, length)) continue;
     if (IsDeviceName(name, length)) return kTargetDeviceName;
     // Windows drops such an ending only from the last component of a path: the folder would be
     // created under another name than the one the files of the install are written to.
-    if (name[length - 1] == L'.' || name[length - 1] == L' ') return kTargetBadComponentEnd;
+    if (IsDroppedAtEnd(name[length - 1])) return kTargetBadComponentEnd;
   }
   return kTargetAccepted;
 }
@@ -128,23 +142,16 @@ bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
   size_t length = root;
 
   const wchar_t* cursor = path + root;
-  while (*cursor != L'\0') {
-    while (IsSeparator(*cursor)) ++cursor;
-    const wchar_t* start = cursor;
-    while (*cursor != L'\0' && !IsSeparator(*cursor)) ++cursor;
-    size_t componentLength = static_cast<size_t>(cursor - start);
-    if (componentLength == 0) break;
-    if (componentLength == 1 && start[0] == L'.') continue;
-    if (componentLength == 2 && start[0] == L'.' && start[1] == L'.') {
+  const wchar_t* start = nullptr;
+  for (size_t componentLength; (componentLength = NextComponent(&cursor, &start)) != 0;) {
+    if (IsDot(start, componentLength)) continue;
+    if (IsDotDot(start, componentLength)) {
       while (length > root && out[length - 1] != L'\\') --length;
       if (length > root) --length;  // the separator in front of the dropped component
       out[length] = L'\0';
       continue;
     }
-    while (componentLength > 0 &&
-           (start[componentLength - 1] == L'.' || start[componentLength - 1] == L' ')) {
-      --componentLength;
-    }
+    while (componentLength > 0 && IsDroppedAtEnd(start[componentLength - 1])) --componentLength;
     if (componentLength == 0) continue;
     if (length + 1 + componentLength >= capacity) {
       out[0] = L'\0';
