@@ -1,24 +1,29 @@
 #include "install/InstallRun.h"
 
-#include <shellapi.h>
-
 #include "common/BoundedString.h"
+#include "install/CopyMonitor.h"
+#include "install/EarlierInstall.h"
 #include "install/EmojiFont.h"
-#include "install/FilesInUse.h"
+#include "install/InstallRecord.h"
+#include "install/PayloadWalk.h"
+#include "install/ResolvedTarget.h"
+#include "install/RunResults.h"
+#include "install/ShellFileOperation.h"
 #include "install/Shortcuts.h"
 #include "install/TargetFolderCheck.h"
+#include "install/WorkFolder.h"
+#include "install/WorkerThread.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryRoots.h"
 #include "registry/RemovePreviousRegistrations.h"
 
 namespace {
 
-// The double-terminated lists the shell file operation takes: one path, cut to 259 characters.
-constexpr size_t kFileListCapacity = 261;
-
-// FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI; no FOF_ALLOWUNDO, so what
-// the delete removes does not go to the Recycle Bin.
-constexpr FILEOP_FLAGS kFileOperationFlags = 0x0614;
+// Windows creates no folder at a path of 248 characters or more, and no file at MAX_PATH.
+constexpr size_t kLongestFolderPath = 247;
+constexpr size_t kLongestFilePath = MAX_PATH - 1;
+// Room for the record, the marker and the work folder's own entries.
+constexpr ULONGLONG kWorkFolderBytes = 64 * 1024;
 
 // Reports to the observer and keeps the time of the step under way.
 class RunReporter {
@@ -29,6 +34,9 @@ class RunReporter {
   void Progress(int position) const {
     if (observer_.progress != nullptr) observer_.progress(observer_.context, position);
   }
+  static void ReportCopy(void* self, int position) {
+    static_cast<const RunReporter*>(self)->Progress(position);
+  }
   void StepEnded(InstallStep step, bool succeeded) {
     DWORD now = GetTickCount();
     if (observer_.stepEnded != nullptr) {
@@ -37,7 +45,7 @@ class RunReporter {
     stepStart_ = now;
   }
   // Ends the run with a failure: the step fails, the bar goes to 0.
-  InstallResult Fail(InstallStep step, InstallResult result) {
+  InstallResult Fail(InstallStep step, const InstallResult& result) {
     StepEnded(step, false);
     Progress(0);
     return result;
@@ -47,24 +55,6 @@ class RunReporter {
   const InstallObserver& observer_;
   DWORD stepStart_;
 };
-
-InstallResult StatusResult(InstallStatus status) {
-  InstallResult result;
-  result.status = status;
-  return result;
-}
-
-InstallResult Refusal(TargetRefusal refusal) {
-  InstallResult result = StatusResult(InstallStatus::kRefused);
-  result.refusal = refusal;
-  return result;
-}
-
-InstallResult Win32Failure(InstallStatus status, DWORD error) {
-  InstallResult result = StatusResult(status);
-  result.win32Error = error;
-  return result;
-}
 
 // Checks that `payloadFolder` is a folder whose top level holds chrome.exe. On failure the
 // thread's last error tells why.
@@ -97,83 +87,236 @@ DWORD WindowsMajorVersion() {
   return GetVersion() & 0xFF;
 }
 
+// The payload folder and the shell copy's source: before Vista the shell copies the payload
+// folder itself into the missing staging folder; from Vista on it copies the folder's contents.
+struct PayloadSource {
+  wchar_t folder[MAX_PATH] = {};
+  wchar_t copySource[MAX_PATH] = {};
+};
+
+InstallResult FindPayload(PayloadSource* source) {
+  wchar_t directory[MAX_PATH];
+  DWORD length = GetCurrentDirectoryW(MAX_PATH, directory);
+  if (length == 0) return Win32Failure(GetLastError());
+  if (length >= MAX_PATH) return Win32Failure(ERROR_FILENAME_EXCED_RANGE);
+  const wchar_t* suffix = WindowsMajorVersion() < 6 ? L"\\Quorvella" : L"\\Quorvella\\*";
+  if (!bounded::Compose(source->folder, MAX_PATH, directory, L"\\Quorvella") ||
+      !bounded::Compose(source->copySource, MAX_PATH, directory, suffix)) {
+    return Win32Failure(ERROR_FILENAME_EXCED_RANGE);
+  }
+  if (!IsPayloadFolder(source->folder)) {
+    return Win32Failure(GetLastError(), InstallStatus::kPayloadMissing);
+  }
+  return InstallResult();
+}
+
+// An existing folder on the target's volume, and the volume's allocation unit.
+struct VolumeFacts {
+  wchar_t folder[MAX_PATH] = {};
+  DWORD clusterBytes = 0;
+};
+
+void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
+  // The deepest existing part, or its folder when it is a file (a parent that is a file fails
+  // later, when the work folder is made).
+  size_t length = target.existingLength;
+  if (!target.exists || !target.IsFolder()) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    wchar_t part[MAX_PATH];
+    if (OpenablePrefix(target.path, length, part, MAX_PATH)) attributes = GetFileAttributesW(part);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      while (length > 0 && target.path[length - 1] != L'\\') --length;
+      if (length > 0) --length;
+    }
+  }
+  if (!OpenablePrefix(target.path, length, volume->folder, MAX_PATH - 1) ||
+      (volume->folder[wcslen(volume->folder) - 1] != L'\\' &&
+       !bounded::Append(volume->folder, L"\\"))) {
+    volume->folder[0] = L'\0';
+    return;
+  }
+  wchar_t root[MAX_PATH];
+  DWORD sectorsPerCluster = 0;
+  DWORD bytesPerSector = 0;
+  DWORD freeClusters = 0;
+  DWORD clusters = 0;
+  if (GetVolumePathNameW(volume->folder, root, MAX_PATH) &&
+      GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+    volume->clusterBytes = sectorsPerCluster * bytesPerSector;
+  }
+}
+
+// The payload walk, on a thread of its own.
+struct PayloadWork {
+  const wchar_t* folder = nullptr;
+  DWORD clusterBytes = 0;
+  PayloadFacts facts;
+  DWORD error = ERROR_SUCCESS;
+
+  static void Run(void* self) {
+    PayloadWork* work = static_cast<PayloadWork*>(self);
+    work->error = WalkPayload(work->folder, work->clusterBytes, &work->facts);
+  }
+};
+
+// The protected-folder check, on a thread of its own.
+struct ProtectedWork {
+  const ResolvedTarget* target = nullptr;
+  TargetRefusal refusal = kTargetAccepted;
+
+  static void Run(void* self) {
+    ProtectedWork* work = static_cast<ProtectedWork*>(self);
+    work->refusal = CheckProtectedFolders(*work->target);
+  }
+};
+
+// Every payload entry must fit in the staging folder, which is longer than the install folder:
+// folders below 248 characters, files (the record among them) below MAX_PATH.
+InstallResult CheckPayloadPaths(const PayloadFacts& facts, size_t stagedLength) {
+  size_t record = wcslen(kInstallRecordName);
+  size_t longestFile = facts.longestFile > record ? facts.longestFile : record;
+  if (stagedLength + (facts.longestFolder > 0 ? 1 + facts.longestFolder : 0) > kLongestFolderPath ||
+      stagedLength + 1 + longestFile > kLongestFilePath) {
+    return Refusal(kTargetPayloadPathTooLong);
+  }
+  return InstallResult();
+}
+
+// A kept entry would be replaced by a payload entry of the same name.
+InstallResult CheckKeptEntries(const NameList& kept, const PayloadList& entries) {
+  if (kept.Empty()) return InstallResult();
+  for (const PayloadEntry* entry = entries.First(); entry != nullptr; entry = entries.Next(entry)) {
+    if (entry->IsTopLevel() && kept.Contains(entry->Relative())) {
+      return Refusal(kTargetKeptEntryClash, entry->Relative());
+    }
+  }
+  return InstallResult();
+}
+
+InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) {
+  ULARGE_INTEGER available;
+  if (volume.folder[0] == L'\0' ||
+      !GetDiskFreeSpaceExW(volume.folder, &available, nullptr, nullptr)) {
+    return InstallResult();  // unknown: the copy and its verification decide
+  }
+  ULONGLONG needed = payloadBytes + kWorkFolderBytes;
+  if (available.QuadPart >= needed) return InstallResult();
+  InstallResult result = StatusResult(InstallStatus::kNotEnoughSpace);
+  result.neededBytes = needed;
+  result.freeBytes = available.QuadPart;
+  return result;
+}
+
 }  // namespace
 
 InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer) {
   RunReporter report(observer);
-  const wchar_t* targetFolder = request.targetFolder;
-  wchar_t targetList[kFileListCapacity] = {};
-  wchar_t sourceList[kFileListCapacity] = {};
   report.Progress(10);
 
   RegistryRoots roots = ComputeRegistryRoots(request.perUser, WindowsBuildNumber());
 
-  // Nothing is deleted or copied before the target folder and the payload have been checked.
-  TargetRefusal refusal = CheckTargetText(targetFolder);
+  // Nothing changes before the folder, the payload and the earlier install have been checked.
+  TargetRefusal refusal = CheckTargetText(request.targetFolder);
   if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
 
-  // The current directory holds the payload folder. The list keeps one character for the second
-  // terminator, so a path that reaches it would be cut.
-  DWORD directoryLength = GetCurrentDirectoryW(MAX_PATH, sourceList);
-  if (directoryLength == 0) {
-    return report.Fail(InstallStep::kChecks, Win32Failure(InstallStatus::kWin32Error, GetLastError()));
-  }
-  if (directoryLength >= MAX_PATH) {
-    return report.Fail(InstallStep::kChecks,
-                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
-  }
-  wchar_t payloadFolder[MAX_PATH] = {};
-  if (!bounded::Compose(payloadFolder, MAX_PATH, sourceList, L"\\Quorvella")) {
-    return report.Fail(InstallStep::kChecks,
-                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
-  }
-  if (!IsPayloadFolder(payloadFolder)) {
-    return report.Fail(InstallStep::kChecks,
-                       Win32Failure(InstallStatus::kPayloadMissing, GetLastError()));
-  }
+  PayloadSource source;
+  InstallResult result = FindPayload(&source);
+  if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
 
-  // Before Vista the shell copies the payload folder itself into the (cleared, so missing)
-  // target; from Vista on it copies the folder's contents.
-  const wchar_t* payloadSuffix = WindowsMajorVersion() < 6 ? L"\\Quorvella" : L"\\Quorvella\\*";
-  if (!bounded::Append(sourceList, kFileListCapacity - 1, payloadSuffix)) {
-    return report.Fail(InstallStep::kChecks,
-                       Win32Failure(InstallStatus::kWin32Error, ERROR_FILENAME_EXCED_RANGE));
-  }
-
-  refusal = CheckTargetPlacement(targetFolder, payloadFolder);
-  if (refusal == kTargetAccepted) refusal = CheckTargetContent(targetFolder);
-  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
-  if (!bounded::Copy(targetList, kFileListCapacity - 1, targetFolder)) {
+  ResolvedTarget target;
+  ResolvedTarget payload;
+  DWORD error = ResolveTarget(request.targetFolder, &target);
+  if (error == ERROR_FILENAME_EXCED_RANGE) {
     return report.Fail(InstallStep::kChecks, Refusal(kTargetTooLong));
   }
+  if (error == ERROR_SUCCESS) error = ResolveTarget(source.folder, &payload);
+  if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
+
+  VolumeFacts volume;
+  ReadVolumeFacts(target, &volume);
+  PayloadWork payloadWork;
+  payloadWork.folder = payload.path;
+  payloadWork.clusterBytes = volume.clusterBytes;
+  WorkerThread payloadThread;
+  payloadThread.Start(PayloadWork::Run, &payloadWork);
+  ProtectedWork protectedWork;
+  protectedWork.target = &target;
+  WorkerThread protectedThread;
+  protectedThread.Start(ProtectedWork::Run, &protectedWork);
+
+  refusal = CheckTargetPlacement(target, payload);
+  WorkFolder work(target);
+  if (refusal == kTargetAccepted && !work.Valid()) refusal = kTargetTooLong;
+  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
+
+  // What an ended run left is put right first, once the folder is known to be allowed; only
+  // then is the earlier install's state the one to look at.
+  if (work.Exists()) {
+    protectedThread.Join();
+    if (protectedWork.refusal != kTargetAccepted) {
+      return report.Fail(InstallStep::kChecks, Refusal(protectedWork.refusal));
+    }
+    result = work.RecoverLeftovers();
+    if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
+    error = ResolveTarget(request.targetFolder, &target);
+    if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
+  }
+  EarlierInstall earlier;
+  InstallResult inspected = InspectEarlierInstall(target, work.NewPathLength(), &earlier);
+  protectedThread.Join();
+  payloadThread.Join();
+  if (protectedWork.refusal != kTargetAccepted) {
+    return report.Fail(InstallStep::kChecks, Refusal(protectedWork.refusal));
+  }
+  const PayloadFacts& facts = payloadWork.facts;
+  result = payloadWork.error != ERROR_SUCCESS ? Win32Failure(payloadWork.error)
+                                              : CheckPayloadPaths(facts, work.NewPathLength());
+  if (result.Succeeded()) result = inspected;
+  if (result.Succeeded()) result = CheckKeptEntries(earlier.kept, facts.entries);
+  if (result.Succeeded()) result = CheckFreeSpace(volume, facts.bytes);
+  if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
   report.StepEnded(InstallStep::kChecks, true);
 
-  SHFILEOPSTRUCTW operation = {};
-  operation.fFlags = kFileOperationFlags;
-  if (GetFileAttributesW(targetFolder) != INVALID_FILE_ATTRIBUTES) {
-    // A file in use would stop the delete part-way; then nothing is deleted at all.
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = targetList;
-    bool cleared = IsTreeFreeToDelete(targetFolder) && SHFileOperationW(&operation) == 0;
-    if (cleared) {
-      RemoveDirectoryW(targetFolder);
-      cleared = GetLastError() != ERROR_DIR_NOT_EMPTY;
-    }
-    if (!cleared) return report.Fail(InstallStep::kCopy, StatusResult(InstallStatus::kInUse));
+  // The copy goes into the staging folder; the install folder stays as it is.
+  result = work.Create();
+  if (!result.Succeeded()) return report.Fail(InstallStep::kCopy, result);
+  int copied = 0;
+  DWORD copyError = ERROR_SUCCESS;
+  {
+    CopyMonitor monitor(volume.folder, facts.bytes, RunReporter::ReportCopy, &report);
+    monitor.Start();
+    copied = ShellCopy(source.copySource, work.NewPath());
+    copyError = GetLastError();
+    monitor.Stop();
   }
-
-  operation.wFunc = FO_COPY;
-  operation.pFrom = sourceList;
-  operation.pTo = targetList;
-  if (SHFileOperationW(&operation) != 0) {
-    return report.Fail(InstallStep::kCopy, Win32Failure(InstallStatus::kWin32Error, GetLastError()));
+  if (copied != 0) {
+    work.Discard();
+    return report.Fail(InstallStep::kCopy, Win32Failure(copyError));
   }
   report.StepEnded(InstallStep::kCopy, true);
+
+  InstallResult incomplete = StatusResult(InstallStatus::kIncomplete);
+  if (!VerifyCopy(facts.entries, work.NewPath(), incomplete.detail, MAX_PATH)) {
+    work.Discard();
+    return report.Fail(InstallStep::kVerification, incomplete);
+  }
+  report.StepEnded(InstallStep::kVerification, true);
+
+  // A staged install that holds its record is complete: from here on it replaces the earlier.
+  error = WriteInstallRecord(work.NewPath(), facts.entries);
+  if (error == ERROR_SUCCESS) error = work.Swap(target.exists);
+  if (error != ERROR_SUCCESS) {
+    work.Discard();
+    return report.Fail(InstallStep::kReplacement, OpenFailure(error));
+  }
+  // What is left of the earlier install the next run removes; the new install is in place.
+  bool finished = work.Finish(earlier.kept);
+  report.StepEnded(InstallStep::kReplacement, finished);
   report.Progress(50);
 
   if (!request.noRegistryWrites) {
     RemovePreviousRegistrations();
-    RegisterBrowser(targetFolder, roots.registrationRoot, roots.scopeRoot);
+    RegisterBrowser(request.targetFolder, roots.registrationRoot, roots.scopeRoot);
     report.StepEnded(InstallStep::kRegistration, true);
   }
   report.Progress(70);
@@ -185,7 +328,8 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   report.Progress(85);
 
   if (request.createShortcuts) {
-    CreateShortcuts(targetFolder, request.perUser, request.stillwrenMode, request.classicTheme);
+    CreateShortcuts(request.targetFolder, request.perUser, request.stillwrenMode,
+                    request.classicTheme);
     report.StepEnded(InstallStep::kShortcuts, true);
   }
   report.Progress(100);

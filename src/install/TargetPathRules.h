@@ -17,10 +17,14 @@ enum TargetRefusal {
   kTargetSystemFolder,       // a Windows, Program Files or profile folder, or a folder holding one
   kTargetSetupFolder,        // the current directory, the payload folder, inside it or above it
   kTargetPayloadPathTooLong, // a payload file would land at a path of MAX_PATH or more
-  kTargetNotEarlierInstall,  // a non-empty folder without chrome.exe at its top level
+  kTargetNotEarlierInstall,  // a non-empty folder that is not an earlier install
   kTargetIsFile,             // a file, not a folder
   kTargetBadComponentEnd,    // a folder name ends in a blank or a dot, which Windows drops
   kTargetDeviceName,         // a folder name is a device name (CON, NUL, COM1...)
+  kTargetIsLink,             // the folder itself is a link to another place
+  kTargetHoldsLink,          // the earlier install holds a link: `detail` names it
+  kTargetKeptEntryClash,     // an entry the user put there has a payload entry's name: `detail`
+  kTargetWorkFolderInTheWay, // the work folder's name beside it is taken: `detail` names it
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
