@@ -26,11 +26,6 @@ bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
 
 }  // namespace
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.volumeSerial == b.volumeSerial && a.indexHigh == b.indexHigh &&
-         a.indexLow == b.indexLow;
-}
-
 HANDLE OpenToQuery(const wchar_t* path) {
   return CreateFileW(path, FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -61,13 +56,43 @@ bool FinalPathOf(HANDLE handle, wchar_t* out, size_t capacity) {
   return bounded::Copy(out, capacity, raw);
 }
 
-bool IdentityOf(HANDLE handle, FileIdentity* identity) {
+bool IndexOf(HANDLE handle, FileIndex* index) {
+  // NtQueryInformationFile's FileInternalInformation gives the index alone, without the volume
+  // query GetFileInformationByHandle makes; it exists on every Windows NT.
+  struct IoStatus {
+    LONG_PTR status;
+    ULONG_PTR information;
+  };
+  using QueryInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  constexpr int kFileInternalInformation = 6;
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  QueryInformationFile query =
+      ntdll == nullptr ? nullptr
+                       : reinterpret_cast<QueryInformationFile>(reinterpret_cast<void (*)()>(
+                             GetProcAddress(ntdll, "NtQueryInformationFile")));
+  LARGE_INTEGER internal;
+  IoStatus status;
+  if (query != nullptr &&
+      query(handle, &status, &internal, sizeof internal, kFileInternalInformation) >= 0) {
+    *index = static_cast<FileIndex>(internal.QuadPart);
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) return false;
-  identity->volumeSerial = information.dwVolumeSerialNumber;
-  identity->indexHigh = information.nFileIndexHigh;
-  identity->indexLow = information.nFileIndexLow;
+  *index = (static_cast<FileIndex>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   return true;
+}
+
+bool SameVolume(const wchar_t* a, const wchar_t* b) {
+  DWORD serials[2] = {};
+  const wchar_t* paths[2] = {a, b};
+  for (int i = 0; i < 2; ++i) {
+    KernelHandle opened(OpenToQuery(paths[i]));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!opened.Valid() || !GetFileInformationByHandle(opened.Get(), &information)) return false;
+    serials[i] = information.dwVolumeSerialNumber;
+  }
+  return serials[0] == serials[1];
 }
 
 bool OpenablePrefix(const wchar_t* path, size_t length, wchar_t* out, size_t capacity,

@@ -10,13 +10,10 @@
 // was opened by (a link may lead deep into another volume).
 constexpr size_t kFinalPathCapacity = 1024;
 
-// A file's identity on its volume: equal for every name of the same file or folder.
-struct FileIdentity {
-  DWORD volumeSerial = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-};
-bool SameFile(const FileIdentity& a, const FileIdentity& b);
+// A file's index on its volume: equal for every name of the same file or folder on one volume.
+// Asking for the volume too costs a volume query each time under Wine, so SameVolume confirms it
+// only where two indexes are equal.
+using FileIndex = ULONGLONG;
 
 // Opens an existing file or folder to ask where it leads: no access to its content, sharing
 // everything, links followed. Returns INVALID_HANDLE_VALUE (last error set) on failure.
@@ -28,7 +25,10 @@ HANDLE OpenToQuery(const wchar_t* path);
 // does not fit `capacity` characters.
 bool FinalPathOf(HANDLE handle, wchar_t* out, size_t capacity);
 
-bool IdentityOf(HANDLE handle, FileIdentity* identity);
+bool IndexOf(HANDLE handle, FileIndex* index);
+
+// True when the existing `a` and `b` lie on the same volume (equal volume serial numbers).
+bool SameVolume(const wchar_t* a, const wchar_t* b);
 
 // The final path of `path`, which need not exist: the final path of its deepest existing part
 // followed by the rest of its normalised full path. Falls back to the normalised full path when

@@ -146,29 +146,27 @@ void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
   }
 }
 
-// The payload walk, on a thread of its own.
+// The payload walk, on a thread of its own; it then helps with the protected-folder scan.
 struct PayloadWork {
   const wchar_t* folder = nullptr;
   DWORD clusterBytes = 0;
+  ProtectedFolderScan* scan = nullptr;
   PayloadFacts facts;
   DWORD error = ERROR_SUCCESS;
 
   static void Run(void* self) {
     PayloadWork* work = static_cast<PayloadWork*>(self);
     work->error = WalkPayload(work->folder, work->clusterBytes, &work->facts);
+    ScanProtectedFolders(work->scan);
   }
 };
 
-// The protected-folder check, on a thread of its own.
-struct ProtectedWork {
-  const ResolvedTarget* target = nullptr;
-  TargetRefusal refusal = kTargetAccepted;
-
-  static void Run(void* self) {
-    ProtectedWork* work = static_cast<ProtectedWork*>(self);
-    work->refusal = CheckProtectedFolders(*work->target);
-  }
-};
+// A copy this small ends before the bar could show it moving; it needs no monitor.
+bool WorthMonitoring(const PayloadFacts& facts) {
+  constexpr size_t kManyEntries = 64;
+  constexpr ULONGLONG kManyBytes = 16 * 1024 * 1024;
+  return facts.entries.Count() >= kManyEntries || facts.bytes >= kManyBytes;
+}
 
 // Every payload entry must fit in the staging folder, which is longer than the install folder:
 // folders below 248 characters, files (the record among them) below MAX_PATH.
@@ -223,39 +221,41 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   InstallResult result = FindPayload(&source);
   if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
 
+  // The target is resolved once. The payload walk runs on a thread of its own while this one
+  // resolves the payload folder and inspects the earlier install; then both share out the slow
+  // protected-folder scan.
   ResolvedTarget target;
-  ResolvedTarget payload;
   DWORD error = ResolveTarget(request.targetFolder, &target);
   if (error == ERROR_FILENAME_EXCED_RANGE) {
     return report.Fail(InstallStep::kChecks, Refusal(kTargetTooLong));
   }
-  if (error == ERROR_SUCCESS) error = ResolveTarget(source.folder, &payload);
   if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
-
+  ProtectedFolderScan scan;
+  scan.target = &target;
   VolumeFacts volume;
   ReadVolumeFacts(target, &volume);
   PayloadWork payloadWork;
-  payloadWork.folder = payload.path;
+  payloadWork.folder = source.folder;
   payloadWork.clusterBytes = volume.clusterBytes;
+  payloadWork.scan = &scan;
   WorkerThread payloadThread;
   payloadThread.Start(PayloadWork::Run, &payloadWork);
-  ProtectedWork protectedWork;
-  protectedWork.target = &target;
-  WorkerThread protectedThread;
-  protectedThread.Start(ProtectedWork::Run, &protectedWork);
 
+  ResolvedTarget payload;
+  error = ResolveTarget(source.folder, &payload);
+  if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
   refusal = CheckTargetPlacement(target, payload);
   WorkFolder work(target);
   if (refusal == kTargetAccepted && !work.Valid()) refusal = kTargetTooLong;
   if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
 
   // What an ended run left is put right first, once the folder is known to be allowed; only
-  // then is the earlier install's state the one to look at.
+  // then is the earlier install's state the one to look at. The target is resolved again, with
+  // no other thread reading it.
   if (work.Exists()) {
-    protectedThread.Join();
-    if (protectedWork.refusal != kTargetAccepted) {
-      return report.Fail(InstallStep::kChecks, Refusal(protectedWork.refusal));
-    }
+    ScanProtectedFolders(&scan);
+    payloadThread.Join();
+    if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
     result = work.RecoverLeftovers();
     if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
     error = ResolveTarget(request.targetFolder, &target);
@@ -263,11 +263,9 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   }
   EarlierInstall earlier;
   InstallResult inspected = InspectEarlierInstall(target, work.NewPathLength(), &earlier);
-  protectedThread.Join();
+  ScanProtectedFolders(&scan);
   payloadThread.Join();
-  if (protectedWork.refusal != kTargetAccepted) {
-    return report.Fail(InstallStep::kChecks, Refusal(protectedWork.refusal));
-  }
+  if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
   const PayloadFacts& facts = payloadWork.facts;
   result = payloadWork.error != ERROR_SUCCESS ? Win32Failure(payloadWork.error)
                                               : CheckPayloadPaths(facts, work.NewPathLength());
@@ -284,7 +282,7 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   DWORD copyError = ERROR_SUCCESS;
   {
     CopyMonitor monitor(volume.folder, facts.bytes, RunReporter::ReportCopy, &report);
-    monitor.Start();
+    if (WorthMonitoring(facts)) monitor.Start();
     copied = ShellCopy(source.copySource, work.NewPath());
     copyError = GetLastError();
     monitor.Stop();

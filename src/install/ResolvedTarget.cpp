@@ -14,12 +14,15 @@ size_t ParentLength(const wchar_t* path, size_t length) {
 }
 
 // Expands the short (8.3) names of the deepest existing part of the normalised `full`, which
-// has `existingLength` characters, into `target->path`.
+// has `existingLength` characters, into `target->path`. A short name always holds a "~"; without
+// one the costly expansion is left out.
 DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedTarget* target) {
   wchar_t existing[MAX_PATH];
-  wchar_t longName[MAX_PATH];
   if (!OpenablePrefix(full, existingLength, existing, MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
-  DWORD longLength = GetLongPathNameW(existing, longName, MAX_PATH);
+  wchar_t longName[MAX_PATH];
+  DWORD longLength = wcschr(existing, L'~') == nullptr
+                         ? 0
+                         : GetLongPathNameW(existing, longName, MAX_PATH);
   if (longLength == 0 || longLength >= MAX_PATH) {
     if (!bounded::Copy(longName, existing)) return ERROR_FILENAME_EXCED_RANGE;
   }
@@ -34,18 +37,20 @@ DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedTarget* 
   return ERROR_SUCCESS;
 }
 
-// Opens path[0, length) and reads its final path (may be null) and identity.
-bool QueryPart(const wchar_t* path, size_t length, wchar_t* finalPath, FileIdentity* identity) {
+// Opens path[0, length), adds it to the chain and reads its final path into `finalPath` (may be
+// null). Without final paths (before Vista) the normalised path stands in for it.
+bool QueryPart(ResolvedTarget* target, size_t length, wchar_t* finalPath) {
   wchar_t part[MAX_PATH];
-  if (!OpenablePrefix(path, length, part, MAX_PATH)) return false;
+  if (!OpenablePrefix(target->path, length, part, MAX_PATH)) return false;
   KernelHandle opened(OpenToQuery(part));
-  if (!opened.Valid() || !IdentityOf(opened.Get(), identity)) return false;
-  if (finalPath != nullptr && !FinalPathOf(opened.Get(), finalPath, kFinalPathCapacity)) {
-    // Without final paths (before Vista) the long path stands in for it.
-    if (!OpenablePrefix(path, length, finalPath, kFinalPathCapacity)) return false;
-    wchar_t normalized[kFinalPathCapacity];
-    if (!NormalizeAbsolutePath(finalPath, normalized, kFinalPathCapacity)) return false;
-    (void)bounded::Copy(finalPath, kFinalPathCapacity, normalized);
+  FileIndex index = 0;
+  if (!opened.Valid() || !IndexOf(opened.Get(), &index)) return false;
+  if (target->chainLength < kIdentityChainCapacity) {
+    target->chain[target->chainLength++] = {length, index};
+  }
+  if (finalPath != nullptr && !FinalPathOf(opened.Get(), finalPath, kFinalPathCapacity) &&
+      !NormalizeAbsolutePath(part, finalPath, kFinalPathCapacity)) {
+    return false;
   }
   return true;
 }
@@ -57,9 +62,13 @@ const wchar_t* ResolvedTarget::Name() const {
   return parent == 0 ? path + length : path + parent + 1;
 }
 
-bool ResolvedTarget::ChainHolds(const FileIdentity& identity) const {
+bool ResolvedTarget::ChainHolds(FileIndex index, const wchar_t* other) const {
   for (size_t i = 0; i < chainLength; ++i) {
-    if (SameFile(chain[i], identity)) return true;
+    if (chain[i].index != index) continue;
+    wchar_t part[MAX_PATH];
+    if (OpenablePrefix(path, chain[i].length, part, MAX_PATH) && SameVolume(part, other)) {
+      return true;
+    }
   }
   return false;
 }
@@ -92,14 +101,11 @@ DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target) {
   DWORD stored = StoreLongPath(normalized, existingLength, target);
   if (stored != ERROR_SUCCESS) return stored;
 
-  // The existing part's final path and identity, then every folder above it.
+  // The existing part's final path and index, then every folder above it.
   target->chainLength = 0;
   wchar_t existingFinal[kFinalPathCapacity] = {};
-  FileIdentity identity;
-  if (QueryPart(target->path, target->existingLength, existingFinal, &identity)) {
-    target->chain[target->chainLength++] = identity;
-  } else if (!OpenablePrefix(target->path, target->existingLength, existingFinal,
-                             kFinalPathCapacity)) {
+  if (!QueryPart(target, target->existingLength, existingFinal) &&
+      !OpenablePrefix(target->path, target->existingLength, existingFinal, kFinalPathCapacity)) {
     return ERROR_FILENAME_EXCED_RANGE;
   }
   if (!bounded::Copy(target->finalPath, kFinalPathCapacity, existingFinal) ||
@@ -115,11 +121,7 @@ DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target) {
   target->parentFinalPath[0] = L'\0';
   for (size_t length = ParentLength(target->path, target->existingLength); length > 0;
        length = ParentLength(target->path, length)) {
-    wchar_t* finalPath = length == parentLength ? target->parentFinalPath : nullptr;
-    if (QueryPart(target->path, length, finalPath, &identity) &&
-        target->chainLength < kIdentityChainCapacity) {
-      target->chain[target->chainLength++] = identity;
-    }
+    QueryPart(target, length, length == parentLength ? target->parentFinalPath : nullptr);
   }
   if (!target->exists && parentLength > 0 && target->parentFinalPath[0] == L'\0') {
     // The parent does not exist either: its final path follows from the existing part's.

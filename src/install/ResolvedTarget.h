@@ -1,14 +1,14 @@
 // A folder of the run worked out once, at the start, into one value that every later check and
 // step uses: the text as given, its full long path, whether and what it is, where it really
-// leads, and the identity of its existing part and of that part's ancestors. The install folder
-// and the payload folder are both resolved this way.
+// leads, and the identity (file index) of its existing part and of that part's ancestors. The
+// install folder and the payload folder are both resolved this way.
 #pragma once
 
 #include <windows.h>
 
 #include "install/FinalPath.h"
 
-// Enough for a path of MAX_PATH characters: one identity a component.
+// Enough for a path of MAX_PATH characters: one link a component.
 constexpr size_t kIdentityChainCapacity = MAX_PATH / 2;
 
 struct ResolvedTarget {
@@ -28,14 +28,20 @@ struct ResolvedTarget {
   wchar_t finalPath[kFinalPathCapacity] = {};
   // Final path of the parent (of `path`, not of the existing part); empty for a root.
   wchar_t parentFinalPath[kFinalPathCapacity] = {};
-  // Identities of the existing part (first) and of each folder above it by name, up to the root.
-  FileIdentity chain[kIdentityChainCapacity];
+  // The existing part (first) and each folder above it by name, up to the root: the length of
+  // its path within `path`, and its file index.
+  struct ChainLink {
+    size_t length;
+    FileIndex index;
+  };
+  ChainLink chain[kIdentityChainCapacity];
   size_t chainLength = 0;
 
   const wchar_t* Name() const;  // the last component of `path`
   bool IsFolder() const { return exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-  // True when `identity` is one of the chain: the existing part or a folder above it.
-  bool ChainHolds(const FileIdentity& identity) const;
+  // True when the existing `other` (file index `index`) is the existing part or a folder above
+  // it, on the same volume.
+  bool ChainHolds(FileIndex index, const wchar_t* other) const;
 };
 
 // Resolves `text`, which must have passed CheckTargetText (or be a full path of the system's).

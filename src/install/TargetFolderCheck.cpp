@@ -13,8 +13,12 @@ TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedT
   }
   // By identity: the target (or a folder above its missing part) is the payload or inside it,
   // or the existing target is the payload, the current directory or a folder above them.
-  if (payload.chainLength > 0 && target.ChainHolds(payload.chain[0])) return kTargetSetupFolder;
-  if (target.exists && target.chainLength > 0 && payload.ChainHolds(target.chain[0])) {
+  if (payload.chainLength > 0 && payload.chain[0].length == payload.length &&
+      target.ChainHolds(payload.chain[0].index, payload.path)) {
+    return kTargetSetupFolder;
+  }
+  if (target.exists && target.chainLength > 0 && target.chain[0].length == target.length &&
+      payload.ChainHolds(target.chain[0].index, target.path)) {
     return kTargetSetupFolder;
   }
 
@@ -22,13 +26,14 @@ TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedT
   return kTargetAccepted;
 }
 
-TargetRefusal CheckProtectedFolders(const ResolvedTarget& target) {
-  for (size_t i = 0; i < ProtectedFolderCount(); ++i) {
+void ScanProtectedFolders(ProtectedFolderScan* scan) {
+  LONG count = static_cast<LONG>(ProtectedFolderCount());
+  for (LONG i = InterlockedIncrement(&scan->next) - 1; i < count && scan->refused == 0;
+       i = InterlockedIncrement(&scan->next) - 1) {
     wchar_t path[MAX_PATH];
-    if (!GetProtectedFolder(i, path)) continue;
+    if (!GetProtectedFolder(static_cast<size_t>(i), path)) continue;
     wchar_t finalPath[kFinalPathCapacity];
     if (!ResolveFinalPath(path, finalPath, kFinalPathCapacity)) continue;
-    if (IsSameOrInside(finalPath, target.finalPath)) return kTargetSystemFolder;
+    if (IsSameOrInside(finalPath, scan->target->finalPath)) InterlockedExchange(&scan->refused, 1);
   }
-  return kTargetAccepted;
 }

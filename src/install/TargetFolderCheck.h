@@ -4,6 +4,8 @@
 // run may put anything there. They read only.
 #pragma once
 
+#include <windows.h>
+
 #include "install/ResolvedTarget.h"
 #include "install/TargetPathRules.h"
 
@@ -13,6 +15,15 @@
 // `payload` is the resolved payload folder; its parent is the current directory.
 TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedTarget& payload);
 
-// Refuses a target that is one of the protected folders (ProtectedFolders.h) or holds one,
-// comparing final paths. Reads the system's folders: it may run on a thread of its own.
-TargetRefusal CheckProtectedFolders(const ResolvedTarget& target);
+// The check against the protected folders (ProtectedFolders.h): the target must not be one nor
+// hold one, comparing final paths. Reading the system's folders is slow under Wine, so the
+// check is shared out: every thread that calls ScanProtectedFolders takes folders off the list
+// until none is left or one refuses the target.
+struct ProtectedFolderScan {
+  const ResolvedTarget* target = nullptr;
+  volatile LONG next = 0;     // the next folder to look at
+  volatile LONG refused = 0;  // 1: kTargetSystemFolder
+};
+
+// Takes part in the scan; read `refused` after every thread taking part has returned.
+void ScanProtectedFolders(ProtectedFolderScan* scan);
