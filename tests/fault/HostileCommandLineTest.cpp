@@ -10,7 +10,9 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
@@ -75,13 +77,13 @@ class HostileCommandLineTest : public testing::Test {
       case Outcome::kRefusedBox: {
         SetupOutcome outcome = RunSetup(c.arguments, distribution_.folder,
                                         {{kSetupCaption, kRefusalStart, L"error", IDOK, true}});
-        EXPECT_EQ(outcome.exitCode, 2u);
+        EXPECT_EQ(outcome.exitCode, kExitRefused);
         break;
       }
       case Outcome::kInstalled: {
         SetupOutcome outcome = RunSetup(c.arguments, distribution_.folder);
         EXPECT_EQ(outcome.exitCode, 1u);
-        EXPECT_EQ(ListTree(c.installedInto), PayloadTree());
+        EXPECT_EQ(ListTree(c.installedInto), InstalledTree());
         DeleteTestTree(c.installedInto);
         break;
       }
