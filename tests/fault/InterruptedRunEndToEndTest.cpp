@@ -103,8 +103,9 @@ TEST_F(InterruptedRunTest, AnEndedRunLeavesTheEarlierOrTheNewInstallAndTheNextRu
             << " ms\n";
 
   // Each moment ends a run that replaces the install in place, then completes it; the next
-  // moment replaces it back.
-  const double moments[] = {0.15, 0.3, 0.45, 0.6, 0.8, 0.9};
+  // moment replaces it back. The large payload's run is copying until late; the small one's
+  // checks the earlier install first, swaps early and then deletes the earlier install.
+  const double moments[] = {0.2, 0.1, 0.55, 0.4, 0.9, 0.75};
   int endedWhileRunning = 0;
   for (size_t i = 0; i < std::size(moments); ++i) {
     const bool toLarge = i % 2 == 0;
