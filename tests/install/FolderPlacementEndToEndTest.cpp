@@ -128,10 +128,17 @@ TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloa
     ScopedDriveAlias drive(L'P', distribution_.folder);
     ASSERT_TRUE(drive.Ready());
     ASSERT_TRUE(IsFile(drive.Root() + L"\\Quorvella\\chrome.exe"));
-    for (const std::wstring& target :
-         {drive.Root() + L"\\Quorvella", drive.Root() + L"\\Quorvella\\132.0.6834.226"}) {
-      SCOPED_TRACE(Narrow(target));
-      ExpectRefused(target, RefusalBox(target, kSetupFolderReason));
+    const struct {
+      std::wstring target;
+      const wchar_t* reason;
+    } cases[] = {
+        {drive.Root() + L"\\Quorvella", kSetupFolderReason},
+        {drive.Root() + L"\\Quorvella\\132.0.6834.226", kSetupFolderReason},
+        {drive.Root() + L"\\", L"it is the root of a drive"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(Narrow(c.target));
+      ExpectRefused(c.target, RefusalBox(c.target, c.reason));
     }
   }
   {
@@ -151,6 +158,17 @@ TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloa
     ExpectRefused(target, RefusalBox(target));
   }
   RemoveUnixLink(linked);
+}
+
+// A folder beside the target with the name of setup's work folder that setup did not make (it
+// holds no marker of setup's) is the user's: the run is refused, naming it, and leaves it.
+TEST_F(FolderPlacementTest, AFolderInThePlaceOfTheWorkFolderThatIsNotSetupsIsRefusedAndKept) {
+  const std::wstring target = root_ + L"\\Quorvella";
+  WriteTextFile(target + L".~setup\\new\\letter.txt", "the user's, whatever the name");
+  ExpectRefused(target, RefusalBox(target, L"Quorvella.~setup"));
+  ASSERT_EQ(RunUnattendedInstall(root_ + L"\\Other", distribution_.folder).exitCode, kExitSucceeded);
+  WriteTextFile(root_ + L"\\Other.~setup\\QuorvellaSetup.work", "not the text setup writes");
+  ExpectRefused(root_ + L"\\Other", RefusalBox(root_ + L"\\Other", L"Other.~setup"));
 }
 
 std::wstring ShellFolder(int csidl) {
