@@ -52,8 +52,9 @@ const RefusalReason kRefusalReasons[] = {
      L"it holds an entry of your own that the new install would replace. Setup keeps what you "
      L"put into the install folder; please move or rename the entry first. The entry is"},
     {kTargetWorkFolderInTheWay,
-     L"setup needs the name beside it for its work folder, and something setup did not make "
-     L"has that name. Please move or rename it first. It is"},
+     L"setup works under names beside it (the folder's name followed by .~setup, .~new or "
+     L".~old), and something setup did not make has one of them. Please move or rename it "
+     L"first. It is"},
 };
 
 const wchar_t* ReasonText(TargetRefusal refusal) {

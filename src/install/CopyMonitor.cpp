@@ -28,7 +28,7 @@ bool CopyMonitor::FreeBytes(ULONGLONG* free) const {
 }
 
 void CopyMonitor::Start() {
-  if (report_ == nullptr || !FreeBytes(&startFree_)) return;
+  if (report_ == nullptr || volumeFolder_[0] == L'\0' || !FreeBytes(&startFree_)) return;
   stop_ = KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_.Valid()) return;
   thread_ = KernelHandle(CreateThread(nullptr, 0, Run, this, 0, nullptr));

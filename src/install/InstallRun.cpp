@@ -10,8 +10,8 @@
 #include "install/RunResults.h"
 #include "install/ShellFileOperation.h"
 #include "install/Shortcuts.h"
+#include "install/Staging.h"
 #include "install/TargetFolderCheck.h"
-#include "install/WorkFolder.h"
 #include "install/WorkerThread.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryRoots.h"
@@ -22,8 +22,8 @@ namespace {
 // Windows creates no folder at a path of 248 characters or more, and no file at MAX_PATH.
 constexpr size_t kLongestFolderPath = 247;
 constexpr size_t kLongestFilePath = MAX_PATH - 1;
-// Room for the record, the marker and the work folder's own entries.
-constexpr ULONGLONG kWorkFolderBytes = 64 * 1024;
+// Room for the record, the marker and the staged folder's own entries.
+constexpr ULONGLONG kStagingBytes = 64 * 1024;
 
 // Reports to the observer and keeps the time of the step under way.
 class RunReporter {
@@ -118,7 +118,7 @@ struct VolumeFacts {
 
 void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
   // The deepest existing part, or its folder when it is a file (a parent that is a file fails
-  // later, when the work folder is made).
+  // later, when the marker is made).
   size_t length = target.existingLength;
   if (!target.exists || !target.IsFolder()) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -168,7 +168,8 @@ bool WorthMonitoring(const PayloadFacts& facts) {
   return facts.entries.Count() >= kManyEntries || facts.bytes >= kManyBytes;
 }
 
-// Every payload entry must fit in the staging folder, which is longer than the install folder:
+// Every payload entry must fit in the staged install, whose path is longer than the install
+// folder's:
 // folders below 248 characters, files (the record among them) below MAX_PATH.
 InstallResult CheckPayloadPaths(const PayloadFacts& facts, size_t stagedLength) {
   size_t record = wcslen(kInstallRecordName);
@@ -197,7 +198,7 @@ InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) 
       !GetDiskFreeSpaceExW(volume.folder, &available, nullptr, nullptr)) {
     return InstallResult();  // unknown: the copy and its verification decide
   }
-  ULONGLONG needed = payloadBytes + kWorkFolderBytes;
+  ULONGLONG needed = payloadBytes + kStagingBytes;
   if (available.QuadPart >= needed) return InstallResult();
   InstallResult result = StatusResult(InstallStatus::kNotEnoughSpace);
   result.neededBytes = needed;
@@ -245,30 +246,30 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   error = ResolveTarget(source.folder, &payload);
   if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
   refusal = CheckTargetPlacement(target, payload);
-  WorkFolder work(target);
-  if (refusal == kTargetAccepted && !work.Valid()) refusal = kTargetTooLong;
+  Staging staging(target);
+  if (refusal == kTargetAccepted && !staging.Valid()) refusal = kTargetTooLong;
   if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
 
   // What an ended run left is put right first, once the folder is known to be allowed; only
   // then is the earlier install's state the one to look at. The target is resolved again, with
   // no other thread reading it.
-  if (work.Exists()) {
+  if (staging.Exists()) {
     ScanProtectedFolders(&scan);
     payloadThread.Join();
     if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
-    result = work.RecoverLeftovers();
+    result = staging.RecoverLeftovers();
     if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
     error = ResolveTarget(request.targetFolder, &target);
     if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
   }
   EarlierInstall earlier;
-  InstallResult inspected = InspectEarlierInstall(target, work.NewPathLength(), &earlier);
+  InstallResult inspected = InspectEarlierInstall(target, staging.NewPathLength(), &earlier);
   ScanProtectedFolders(&scan);
   payloadThread.Join();
   if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
   const PayloadFacts& facts = payloadWork.facts;
   result = payloadWork.error != ERROR_SUCCESS ? Win32Failure(payloadWork.error)
-                                              : CheckPayloadPaths(facts, work.NewPathLength());
+                                              : CheckPayloadPaths(facts, staging.NewPathLength());
   if (result.Succeeded()) result = inspected;
   if (result.Succeeded()) result = CheckKeptEntries(earlier.kept, facts.entries);
   if (result.Succeeded()) result = CheckFreeSpace(volume, facts.bytes);
@@ -276,39 +277,39 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   report.StepEnded(InstallStep::kChecks, true);
 
   // The copy goes into the staging folder; the install folder stays as it is.
-  result = work.Create();
+  result = staging.Create();
   if (!result.Succeeded()) return report.Fail(InstallStep::kCopy, result);
   int copied = 0;
   DWORD copyError = ERROR_SUCCESS;
   {
     CopyMonitor monitor(volume.folder, facts.bytes, RunReporter::ReportCopy, &report);
     if (WorthMonitoring(facts)) monitor.Start();
-    copied = ShellCopy(source.copySource, work.NewPath());
+    copied = ShellCopy(source.copySource, staging.NewPath());
     copyError = GetLastError();
     monitor.Stop();
   }
   if (copied != 0) {
-    work.Discard();
+    staging.Discard();
     return report.Fail(InstallStep::kCopy, Win32Failure(copyError));
   }
   report.StepEnded(InstallStep::kCopy, true);
 
   InstallResult incomplete = StatusResult(InstallStatus::kIncomplete);
-  if (!VerifyCopy(facts.entries, work.NewPath(), incomplete.detail, MAX_PATH)) {
-    work.Discard();
+  if (!VerifyCopy(facts.entries, staging.NewPath(), incomplete.detail, MAX_PATH)) {
+    staging.Discard();
     return report.Fail(InstallStep::kVerification, incomplete);
   }
   report.StepEnded(InstallStep::kVerification, true);
 
   // A staged install that holds its record is complete: from here on it replaces the earlier.
-  error = WriteInstallRecord(work.NewPath(), facts.entries);
-  if (error == ERROR_SUCCESS) error = work.Swap(target.exists);
+  error = WriteInstallRecord(staging.NewPath(), facts.entries);
+  if (error == ERROR_SUCCESS) error = staging.Swap(target.exists);
   if (error != ERROR_SUCCESS) {
-    work.Discard();
+    staging.Discard();
     return report.Fail(InstallStep::kReplacement, OpenFailure(error));
   }
   // What is left of the earlier install the next run removes; the new install is in place.
-  bool finished = work.Finish(earlier.kept);
+  bool finished = staging.Finish(earlier.kept);
   report.StepEnded(InstallStep::kReplacement, finished);
   report.Progress(50);
 

@@ -13,8 +13,8 @@ struct ReplaceableTree {
   const wchar_t* folder = nullptr;     // the tree, by its full path
   const wchar_t* finalPath = nullptr;  // its final path: each entry must lead to finalPath\<relative>
   const NameList* kept = nullptr;      // top-level entries that are moved back, not deleted; may be null
-  // Length of the path of the folder where the tree is deleted (the work folder's "old"): each
-  // entry deleted there must stay below MAX_PATH. 0: not checked.
+  // Length of the path of the folder where the tree is deleted ("<folder>.~old"): each entry
+  // deleted there must stay below MAX_PATH. 0: not checked.
   size_t deletedAtLength = 0;
 };
 
@@ -25,7 +25,7 @@ struct ReplaceableTree {
 // - a link (a reparse point, or an entry whose final path lies elsewhere): kRefused with
 //   kTargetHoldsLink and the entry's relative path;
 // - an entry open or running (sharing violation): kInUse;
-// - an entry deleted in the work folder would reach MAX_PATH: kTargetPayloadPathTooLong;
+// - an entry deleted where it is moved aside would reach MAX_PATH: kTargetPayloadPathTooLong;
 // - any other failure (a folder that cannot be listed, an entry that cannot be opened):
 //   kWin32Error.
 InstallResult CheckReplaceableTree(const ReplaceableTree& tree);

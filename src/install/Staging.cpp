@@ -1,4 +1,4 @@
-#include "install/WorkFolder.h"
+#include "install/Staging.h"
 
 #include "common/BoundedString.h"
 #include "install/EarlierInstall.h"
@@ -10,17 +10,19 @@
 
 namespace {
 
-constexpr wchar_t kWorkSuffix[] = L".~setup";
-constexpr wchar_t kMarkerName[] = L"QuorvellaSetup.work";
-constexpr char kMarkerText[] = "Quorvella Setup work folder. Setup removes it when it ends.\r\n";
+constexpr wchar_t kMarkerSuffix[] = L".~setup";
+constexpr wchar_t kNewSuffix[] = L".~new";
+constexpr wchar_t kOldSuffix[] = L".~old";
+constexpr char kMarkerText[] =
+    "Quorvella Setup is at work here. Setup removes this file when it ends.\r\n";
 constexpr DWORD kMarkerLength = sizeof kMarkerText - 1;
+
+bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 // "<folder>\<name>" into `out` of MAX_PATH characters.
 bool ChildPath(const wchar_t* folder, const wchar_t* name, wchar_t* out) {
@@ -41,54 +43,62 @@ bool HoldsMarkerText(HANDLE marker) {
   return true;
 }
 
-}  // namespace
-
-WorkFolder::WorkFolder(const ResolvedTarget& target) : target_(target) {
-  valid_ = target.parentFinalPath[0] != L'\0' &&
-           bounded::Compose(path_, MAX_PATH, target.path, kWorkSuffix) &&
-           ChildPath(path_, L"new", new_) && ChildPath(path_, L"old", old_) &&
-           ChildPath(path_, kMarkerName, marker_) &&
-           bounded::Compose(finalPath_, kFinalPathCapacity, target.parentFinalPath, L"\\",
-                            target.Name(), kWorkSuffix);
+// True when the existing folder `path` is a link or leads elsewhere than `finalPath` (a Unix
+// link under Wine shows only where it leads).
+bool LeadsElsewhere(const wchar_t* path, const wchar_t* finalPath) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return true;
+  }
+  KernelHandle folder(OpenToQuery(path));
+  wchar_t found[kFinalPathCapacity];
+  return folder.Valid() && FinalPathOf(folder.Get(), found, kFinalPathCapacity) &&
+         !SamePath(found, finalPath);
 }
 
-bool WorkFolder::Exists() const { return ::Exists(path_); }
+}  // namespace
 
-InstallResult WorkFolder::CheckOwnership(bool* ours) {
+Staging::Staging(const ResolvedTarget& target) : target_(target) {
+  const wchar_t* parent = target.parentFinalPath;
+  const wchar_t* name = target.Name();
+  valid_ = parent[0] != L'\0' && bounded::Compose(marker_, MAX_PATH, target.path, kMarkerSuffix) &&
+           bounded::Compose(new_, MAX_PATH, target.path, kNewSuffix) &&
+           bounded::Compose(old_, MAX_PATH, target.path, kOldSuffix) &&
+           bounded::Compose(newFinal_, kFinalPathCapacity, parent, L"\\", name, kNewSuffix) &&
+           bounded::Compose(oldFinal_, kFinalPathCapacity, parent, L"\\", name, kOldSuffix);
+}
+
+bool Staging::Exists() const { return ::Exists(marker_) || ::Exists(new_) || ::Exists(old_); }
+
+InstallResult Staging::CheckOwnership(bool* ours) {
   *ours = false;
-  DWORD attributes = GetFileAttributesW(path_);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return InstallResult();
-  InstallResult inTheWay = Refusal(kTargetWorkFolderInTheWay, path_);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return inTheWay;
+  DWORD attributes = GetFileAttributesW(marker_);
+  // The marker is made first and removed last: staged folders without it are not setup's.
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (::Exists(new_)) return Refusal(kTargetWorkFolderInTheWay, new_);
+    if (::Exists(old_)) return Refusal(kTargetWorkFolderInTheWay, old_);
+    return InstallResult();
   }
-  // A Unix link under Wine shows only where it leads.
-  {
-    KernelHandle folder(OpenToQuery(path_));
-    wchar_t finalPath[kFinalPathCapacity];
-    if (folder.Valid() && FinalPathOf(folder.Get(), finalPath, kFinalPathCapacity) &&
-        !SamePath(finalPath, finalPath_)) {
-      return inTheWay;
-    }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return Refusal(kTargetWorkFolderInTheWay, marker_);
   }
   // Asking for DELETE fails while a running setup holds its marker open.
   KernelHandle marker(CreateFileW(marker_, GENERIC_READ | DELETE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!marker.Valid()) {
-    DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return StatusResult(InstallStatus::kInUse);
-    if (error != ERROR_FILE_NOT_FOUND) return Win32Failure(error);
-    // A run ended before it made its marker leaves the work folder empty.
-    if (!RemoveDirectoryW(path_)) return inTheWay;
-    return InstallResult();
+  if (!marker.Valid()) return OpenFailure(GetLastError());
+  if (!HoldsMarkerText(marker.Get())) return Refusal(kTargetWorkFolderInTheWay, marker_);
+  if (::Exists(new_) && LeadsElsewhere(new_, newFinal_)) {
+    return Refusal(kTargetWorkFolderInTheWay, new_);
   }
-  if (!HoldsMarkerText(marker.Get())) return inTheWay;
+  if (::Exists(old_) && LeadsElsewhere(old_, oldFinal_)) {
+    return Refusal(kTargetWorkFolderInTheWay, old_);
+  }
   *ours = true;
   return InstallResult();
 }
 
-InstallResult WorkFolder::RecoverLeftovers() {
+InstallResult Staging::RecoverLeftovers() {
   bool ours = false;
   InstallResult owned = CheckOwnership(&ours);
   if (!owned.Succeeded() || !ours) return owned;
@@ -105,7 +115,7 @@ InstallResult WorkFolder::RecoverLeftovers() {
     if (back != nullptr && !MoveFileW(back, target_.path)) return OpenFailure(GetLastError());
   }
   if (::Exists(new_)) {
-    InstallResult deleted = DeleteChecked(new_, L"new");
+    InstallResult deleted = DeleteChecked(new_, newFinal_);
     if (!deleted.Succeeded()) return deleted;
   }
   // The swap was done: what the earlier install kept goes into the new one, the rest goes.
@@ -117,14 +127,14 @@ InstallResult WorkFolder::RecoverLeftovers() {
       if (error != ERROR_SUCCESS) return Win32Failure(error);
     }
     if (!MoveKeptEntries(kept)) return OpenFailure(GetLastError());
-    InstallResult deleted = DeleteChecked(old_, L"old");
+    InstallResult deleted = DeleteChecked(old_, oldFinal_);
     if (!deleted.Succeeded()) return deleted;
   }
-  if (!RemoveMarkerAndFolder()) return Win32Failure(GetLastError());
+  if (!RemoveMarker()) return Win32Failure(GetLastError());
   return InstallResult();
 }
 
-InstallResult WorkFolder::Create() {
+InstallResult Staging::Create() {
   if (!target_.exists) {
     createdAfter_ = target_.existingLength;
     createdParents_ = true;
@@ -144,22 +154,20 @@ InstallResult WorkFolder::Create() {
       }
     }
   }
-  if (!CreateDirectoryW(path_, nullptr)) {
+  markerHandle_ = KernelHandle(CreateFileW(marker_, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!markerHandle_.Valid()) {
     DWORD error = GetLastError();
     RemoveCreatedParents();
     // Another setup made it since this one looked.
-    if (error == ERROR_ALREADY_EXISTS) return StatusResult(InstallStatus::kInUse);
+    if (error == ERROR_FILE_EXISTS) return StatusResult(InstallStatus::kInUse);
     return Win32Failure(error);
   }
-  SetFileAttributesW(path_, FILE_ATTRIBUTE_HIDDEN);
-  markerHandle_ = KernelHandle(CreateFileW(marker_, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD error = markerHandle_.Valid() ? ERROR_SUCCESS : GetLastError();
   DWORD written = 0;
-  if (error == ERROR_SUCCESS &&
-      !WriteFile(markerHandle_.Get(), kMarkerText, kMarkerLength, &written, nullptr)) {
+  DWORD error = ERROR_SUCCESS;
+  if (!WriteFile(markerHandle_.Get(), kMarkerText, kMarkerLength, &written, nullptr)) {
     error = GetLastError();
-  } else if (error == ERROR_SUCCESS && written != kMarkerLength) {
+  } else if (written != kMarkerLength) {
     error = ERROR_DISK_FULL;
   }
   if (error != ERROR_SUCCESS) {
@@ -169,13 +177,13 @@ InstallResult WorkFolder::Create() {
   return InstallResult();
 }
 
-void WorkFolder::Discard() {
-  if (::Exists(new_)) (void)DeleteChecked(new_, L"new");
-  RemoveMarkerAndFolder();
+void Staging::Discard() {
+  if (::Exists(new_)) (void)DeleteChecked(new_, newFinal_);
+  RemoveMarker();
   RemoveCreatedParents();
 }
 
-DWORD WorkFolder::Swap(bool targetExists) {
+DWORD Staging::Swap(bool targetExists) {
   if (targetExists && !MoveFileW(target_.path, old_)) return GetLastError();
   if (!MoveFileW(new_, target_.path)) {
     DWORD error = GetLastError();
@@ -185,16 +193,16 @@ DWORD WorkFolder::Swap(bool targetExists) {
   return ERROR_SUCCESS;
 }
 
-bool WorkFolder::Finish(const NameList& kept) {
-  // "old" holds no link: the earlier install was checked entry by entry before the swap.
+bool Staging::Finish(const NameList& kept) {
+  // The earlier install holds no link: it was checked entry by entry before the swap.
   if (!MoveKeptEntries(kept) || (::Exists(old_) && (ShellDelete(old_) != 0 || ::Exists(old_)))) {
     markerHandle_.Close();
     return false;
   }
-  return RemoveMarkerAndFolder();
+  return RemoveMarker();
 }
 
-bool WorkFolder::MoveKeptEntries(const NameList& kept) {
+bool Staging::MoveKeptEntries(const NameList& kept) {
   for (const wchar_t* name = kept.First(); name != nullptr; name = kept.Next(name)) {
     wchar_t from[MAX_PATH];
     wchar_t to[MAX_PATH];
@@ -208,11 +216,7 @@ bool WorkFolder::MoveKeptEntries(const NameList& kept) {
   return true;
 }
 
-InstallResult WorkFolder::DeleteChecked(const wchar_t* folder, const wchar_t* name) {
-  wchar_t finalPath[kFinalPathCapacity];
-  if (!bounded::Compose(finalPath, kFinalPathCapacity, finalPath_, L"\\", name)) {
-    return Win32Failure(ERROR_FILENAME_EXCED_RANGE);
-  }
+InstallResult Staging::DeleteChecked(const wchar_t* folder, const wchar_t* finalPath) {
   ReplaceableTree tree;
   tree.folder = folder;
   tree.finalPath = finalPath;
@@ -225,18 +229,17 @@ InstallResult WorkFolder::DeleteChecked(const wchar_t* folder, const wchar_t* na
   return InstallResult();
 }
 
-bool WorkFolder::RemoveMarkerAndFolder() {
+bool Staging::RemoveMarker() {
   markerHandle_.Close();
-  // The marker stays while the folder holds a staged or earlier install: it makes it setup's.
+  // The marker stays while a staged or earlier install is left: it makes them setup's.
   if (::Exists(new_) || ::Exists(old_)) {
     SetLastError(ERROR_DIR_NOT_EMPTY);
     return false;
   }
-  if (!DeleteFileW(marker_) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-  return RemoveDirectoryW(path_) != 0;
+  return DeleteFileW(marker_) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-void WorkFolder::RemoveCreatedParents() {
+void Staging::RemoveCreatedParents() {
   if (!createdParents_) return;
   createdParents_ = false;
   size_t end = static_cast<size_t>(target_.Name() - target_.path) - 1;

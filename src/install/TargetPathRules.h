@@ -24,7 +24,7 @@ enum TargetRefusal {
   kTargetIsLink,             // the folder itself is a link to another place
   kTargetHoldsLink,          // the earlier install holds a link: `detail` names it
   kTargetKeptEntryClash,     // an entry the user put there has a payload entry's name: `detail`
-  kTargetWorkFolderInTheWay, // the work folder's name beside it is taken: `detail` names it
+  kTargetWorkFolderInTheWay, // a name setup works under beside it is taken: `detail` names it
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
