@@ -160,15 +160,27 @@ TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloa
   RemoveUnixLink(linked);
 }
 
-// A folder beside the target with the name of setup's work folder that setup did not make (it
-// holds no marker of setup's) is the user's: the run is refused, naming it, and leaves it.
-TEST_F(FolderPlacementTest, AFolderInThePlaceOfTheWorkFolderThatIsNotSetupsIsRefusedAndKept) {
+// Entries beside the install folder with the names setup works under (its marker, its staged
+// new install, the earlier install moved aside) that no run of setup left (no marker of
+// setup's beside them) are the user's: the run is refused, naming the entry, and leaves them.
+TEST_F(FolderPlacementTest, EntriesInThePlacesSetupWorksInThatItDidNotMakeAreRefusedAndKept) {
   const std::wstring target = root_ + L"\\Quorvella";
-  WriteTextFile(target + L".~setup\\new\\letter.txt", "the user's, whatever the name");
-  ExpectRefused(target, RefusalBox(target, L"Quorvella.~setup"));
-  ASSERT_EQ(RunUnattendedInstall(root_ + L"\\Other", distribution_.folder).exitCode, kExitSucceeded);
-  WriteTextFile(root_ + L"\\Other.~setup\\QuorvellaSetup.work", "not the text setup writes");
-  ExpectRefused(root_ + L"\\Other", RefusalBox(root_ + L"\\Other", L"Other.~setup"));
+  ASSERT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
+  const struct {
+    std::wstring path;
+    const wchar_t* name;
+  } cases[] = {
+      {target + L".~setup\\letter.txt", L"Quorvella.~setup"},
+      {target + L".~setup", L"Quorvella.~setup"},
+      {target + L".~new\\letter.txt", L"Quorvella.~new"},
+      {target + L".~old\\chrome.exe", L"Quorvella.~old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    WriteTextFile(c.path, "the user's, whatever the name");
+    ExpectRefused(target, RefusalBox(target, c.name));
+    DeleteTestTree(root_ + L"\\" + c.name);
+  }
 }
 
 std::wstring ShellFolder(int csidl) {
