@@ -117,17 +117,12 @@ struct VolumeFacts {
 };
 
 void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
-  // The deepest existing part, or its folder when it is a file (a parent that is a file fails
-  // later, when the marker is made).
+  // The deepest existing part, or the folder above it when it is a file (a parent that is a
+  // file fails later, when the marker is made).
   size_t length = target.existingLength;
-  if (!target.exists || !target.IsFolder()) {
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    wchar_t part[MAX_PATH];
-    if (OpenablePrefix(target.path, length, part, MAX_PATH)) attributes = GetFileAttributesW(part);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      while (length > 0 && target.path[length - 1] != L'\\') --length;
-      if (length > 0) --length;
-    }
+  if (!target.existingIsFolder) {
+    while (length > 0 && target.path[length - 1] != L'\\') --length;
+    if (length > 0) --length;
   }
   if (!OpenablePrefix(target.path, length, volume->folder, MAX_PATH - 1) ||
       (volume->folder[wcslen(volume->folder) - 1] != L'\\' &&
@@ -206,111 +201,135 @@ InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) 
   return result;
 }
 
-}  // namespace
+// What a run works out in its checks, for the steps after them.
+struct RunPlan {
+  explicit RunPlan(const InstallRequest& runRequest) : request(runRequest), staging(target) {}
 
-InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer) {
-  RunReporter report(observer);
-  report.Progress(10);
-
-  RegistryRoots roots = ComputeRegistryRoots(request.perUser, WindowsBuildNumber());
-
-  // Nothing changes before the folder, the payload and the earlier install have been checked.
-  TargetRefusal refusal = CheckTargetText(request.targetFolder);
-  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
-
+  const InstallRequest& request;
   PayloadSource source;
-  InstallResult result = FindPayload(&source);
-  if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
-
-  // The target is resolved once. The payload walk runs on a thread of its own while this one
-  // resolves the payload folder and inspects the earlier install; then both share out the slow
-  // protected-folder scan.
   ResolvedTarget target;
-  DWORD error = ResolveTarget(request.targetFolder, &target);
-  if (error == ERROR_FILENAME_EXCED_RANGE) {
-    return report.Fail(InstallStep::kChecks, Refusal(kTargetTooLong));
-  }
-  if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
+  Staging staging;
+  VolumeFacts volume;
+  PayloadWork payloadWork;
+  EarlierInstall earlier;
+};
+
+// Everything that decides whether the run may go on, before anything changes; only what an
+// ended run left is put right here. The target is resolved once. The payload walk runs on a
+// thread of its own while this one resolves the payload folder and inspects the earlier
+// install; then both share out the slow protected-folder scan.
+InstallResult CheckRun(RunPlan* plan) {
+  TargetRefusal refusal = CheckTargetText(plan->request.targetFolder);
+  if (refusal != kTargetAccepted) return Refusal(refusal);
+  InstallResult result = FindPayload(&plan->source);
+  if (!result.Succeeded()) return result;
+
+  ResolvedTarget& target = plan->target;
+  DWORD error = ResolveTarget(plan->request.targetFolder, &target);
+  if (error == ERROR_FILENAME_EXCED_RANGE) return Refusal(kTargetTooLong);
+  if (error != ERROR_SUCCESS) return Win32Failure(error);
   ProtectedFolderScan scan;
   scan.target = &target;
-  VolumeFacts volume;
-  ReadVolumeFacts(target, &volume);
-  PayloadWork payloadWork;
-  payloadWork.folder = source.folder;
-  payloadWork.clusterBytes = volume.clusterBytes;
+  ReadVolumeFacts(target, &plan->volume);
+  PayloadWork& payloadWork = plan->payloadWork;
+  payloadWork.folder = plan->source.folder;
+  payloadWork.clusterBytes = plan->volume.clusterBytes;
   payloadWork.scan = &scan;
   WorkerThread payloadThread;
   payloadThread.Start(PayloadWork::Run, &payloadWork);
 
   ResolvedTarget payload;
-  error = ResolveTarget(source.folder, &payload);
-  if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
+  error = ResolveTarget(plan->source.folder, &payload);
+  if (error != ERROR_SUCCESS) return Win32Failure(error);
   refusal = CheckTargetPlacement(target, payload);
-  Staging staging(target);
-  if (refusal == kTargetAccepted && !staging.Valid()) refusal = kTargetTooLong;
-  if (refusal != kTargetAccepted) return report.Fail(InstallStep::kChecks, Refusal(refusal));
+  if (refusal == kTargetAccepted && !plan->staging.Locate()) refusal = kTargetTooLong;
+  if (refusal != kTargetAccepted) return Refusal(refusal);
 
-  // What an ended run left is put right first, once the folder is known to be allowed; only
-  // then is the earlier install's state the one to look at. The target is resolved again, with
-  // no other thread reading it.
-  if (staging.Exists()) {
+  // What an ended run left is put right once the folder is known to be allowed; only then is
+  // the earlier install's state the one to look at. The target is resolved again, with no
+  // other thread reading it.
+  if (plan->staging.Exists()) {
     ScanProtectedFolders(&scan);
     payloadThread.Join();
-    if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
-    result = staging.RecoverLeftovers();
-    if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
-    error = ResolveTarget(request.targetFolder, &target);
-    if (error != ERROR_SUCCESS) return report.Fail(InstallStep::kChecks, Win32Failure(error));
+    if (scan.refused != 0) return Refusal(kTargetSystemFolder);
+    result = plan->staging.RecoverLeftovers();
+    if (!result.Succeeded()) return result;
+    error = ResolveTarget(plan->request.targetFolder, &target);
+    if (error != ERROR_SUCCESS) return Win32Failure(error);
   }
-  EarlierInstall earlier;
-  InstallResult inspected = InspectEarlierInstall(target, staging.NewPathLength(), &earlier);
+  size_t stagedLength = plan->staging.NewPathLength();
+  InstallResult inspected = InspectEarlierInstall(target, stagedLength, &plan->earlier);
   ScanProtectedFolders(&scan);
   payloadThread.Join();
-  if (scan.refused != 0) return report.Fail(InstallStep::kChecks, Refusal(kTargetSystemFolder));
+  if (scan.refused != 0) return Refusal(kTargetSystemFolder);
+
   const PayloadFacts& facts = payloadWork.facts;
   result = payloadWork.error != ERROR_SUCCESS ? Win32Failure(payloadWork.error)
-                                              : CheckPayloadPaths(facts, staging.NewPathLength());
+                                              : CheckPayloadPaths(facts, stagedLength);
   if (result.Succeeded()) result = inspected;
-  if (result.Succeeded()) result = CheckKeptEntries(earlier.kept, facts.entries);
-  if (result.Succeeded()) result = CheckFreeSpace(volume, facts.bytes);
-  if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
-  report.StepEnded(InstallStep::kChecks, true);
+  if (result.Succeeded()) result = CheckKeptEntries(plan->earlier.kept, facts.entries);
+  if (result.Succeeded()) result = CheckFreeSpace(plan->volume, facts.bytes);
+  return result;
+}
 
-  // The copy goes into the staging folder; the install folder stays as it is.
-  result = staging.Create();
-  if (!result.Succeeded()) return report.Fail(InstallStep::kCopy, result);
+// Copies the payload into the staged install, checks what arrived and puts it in the install
+// folder's place. On failure the install folder is as it was and `failedStep` says where.
+InstallResult ReplaceInstall(RunPlan* plan, RunReporter* report, InstallStep* failedStep) {
+  Staging& staging = plan->staging;
+  const PayloadFacts& facts = plan->payloadWork.facts;
+  *failedStep = InstallStep::kCopy;
+  InstallResult result = staging.Create();
+  if (!result.Succeeded()) return result;
   int copied = 0;
   DWORD copyError = ERROR_SUCCESS;
   {
-    CopyMonitor monitor(volume.folder, facts.bytes, RunReporter::ReportCopy, &report);
+    CopyMonitor monitor(plan->volume.folder, facts.bytes, RunReporter::ReportCopy, report);
     if (WorthMonitoring(facts)) monitor.Start();
-    copied = ShellCopy(source.copySource, staging.NewPath());
+    copied = ShellCopy(plan->source.copySource, staging.NewPath());
     copyError = GetLastError();
     monitor.Stop();
   }
-  if (copied != 0) {
-    staging.Discard();
-    return report.Fail(InstallStep::kCopy, Win32Failure(copyError));
-  }
-  report.StepEnded(InstallStep::kCopy, true);
+  if (copied != 0) result = Win32Failure(copyError);
 
-  InstallResult incomplete = StatusResult(InstallStatus::kIncomplete);
-  if (!VerifyCopy(facts.entries, staging.NewPath(), incomplete.detail, MAX_PATH)) {
-    staging.Discard();
-    return report.Fail(InstallStep::kVerification, incomplete);
+  if (result.Succeeded()) {
+    report->StepEnded(InstallStep::kCopy, true);
+    *failedStep = InstallStep::kVerification;
+    result.status = InstallStatus::kIncomplete;
+    if (VerifyCopy(facts.entries, staging.NewPath(), result.detail, MAX_PATH)) {
+      result = InstallResult();
+    }
   }
-  report.StepEnded(InstallStep::kVerification, true);
-
-  // A staged install that holds its record is complete: from here on it replaces the earlier.
-  error = WriteInstallRecord(staging.NewPath(), facts.entries);
-  if (error == ERROR_SUCCESS) error = staging.Swap(target.exists);
-  if (error != ERROR_SUCCESS) {
+  if (result.Succeeded()) {
+    report->StepEnded(InstallStep::kVerification, true);
+    // A staged install that holds its record is complete: from here on it replaces the earlier.
+    *failedStep = InstallStep::kReplacement;
+    DWORD error = WriteInstallRecord(staging.NewPath(), facts.entries);
+    if (error == ERROR_SUCCESS) error = staging.Swap(plan->target.exists);
+    if (error != ERROR_SUCCESS) result = OpenFailure(error);
+  }
+  if (!result.Succeeded()) {
     staging.Discard();
-    return report.Fail(InstallStep::kReplacement, OpenFailure(error));
+    return result;
   }
   // What is left of the earlier install the next run removes; the new install is in place.
-  bool finished = staging.Finish(earlier.kept);
-  report.StepEnded(InstallStep::kReplacement, finished);
+  report->StepEnded(InstallStep::kReplacement, staging.Finish(plan->earlier.kept));
+  return result;
+}
+
+}  // namespace
+
+InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer) {
+  RunReporter report(observer);
+  report.Progress(10);
+  RegistryRoots roots = ComputeRegistryRoots(request.perUser, WindowsBuildNumber());
+
+  RunPlan plan(request);
+  InstallResult result = CheckRun(&plan);
+  if (!result.Succeeded()) return report.Fail(InstallStep::kChecks, result);
+  report.StepEnded(InstallStep::kChecks, true);
+  InstallStep failedStep = InstallStep::kCopy;
+  result = ReplaceInstall(&plan, &report, &failedStep);
+  if (!result.Succeeded()) return report.Fail(failedStep, result);
   report.Progress(50);
 
   if (!request.noRegistryWrites) {
@@ -332,5 +351,5 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
     report.StepEnded(InstallStep::kShortcuts, true);
   }
   report.Progress(100);
-  return StatusResult(InstallStatus::kSucceeded);
+  return result;
 }

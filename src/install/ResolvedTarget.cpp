@@ -96,6 +96,8 @@ DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target) {
     existingLength = ParentLength(normalized, existingLength);
     if (existingLength == 0) break;
   }
+  target->existingIsFolder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   target->exists = attributes != INVALID_FILE_ATTRIBUTES && normalized[existingLength] == L'\0';
   target->attributes = target->exists ? attributes : INVALID_FILE_ATTRIBUTES;
   DWORD stored = StoreLongPath(normalized, existingLength, target);

@@ -22,6 +22,7 @@ struct ResolvedTarget {
   size_t existingLength = 0;
   bool exists = false;
   DWORD attributes = INVALID_FILE_ATTRIBUTES;  // of the path itself, when it exists
+  bool existingIsFolder = false;               // the existing part is a folder, not a file
   // It exists and is a link, or leads elsewhere than its parent's final path and its name.
   bool isLink = false;
   // Final path of the existing part followed by the rest of `path`.

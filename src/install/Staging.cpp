@@ -58,14 +58,14 @@ bool LeadsElsewhere(const wchar_t* path, const wchar_t* finalPath) {
 
 }  // namespace
 
-Staging::Staging(const ResolvedTarget& target) : target_(target) {
-  const wchar_t* parent = target.parentFinalPath;
-  const wchar_t* name = target.Name();
-  valid_ = parent[0] != L'\0' && bounded::Compose(marker_, MAX_PATH, target.path, kMarkerSuffix) &&
-           bounded::Compose(new_, MAX_PATH, target.path, kNewSuffix) &&
-           bounded::Compose(old_, MAX_PATH, target.path, kOldSuffix) &&
-           bounded::Compose(newFinal_, kFinalPathCapacity, parent, L"\\", name, kNewSuffix) &&
-           bounded::Compose(oldFinal_, kFinalPathCapacity, parent, L"\\", name, kOldSuffix);
+bool Staging::Locate() {
+  const wchar_t* parent = target_.parentFinalPath;
+  const wchar_t* name = target_.Name();
+  return parent[0] != L'\0' && bounded::Compose(marker_, MAX_PATH, target_.path, kMarkerSuffix) &&
+         bounded::Compose(new_, MAX_PATH, target_.path, kNewSuffix) &&
+         bounded::Compose(old_, MAX_PATH, target_.path, kOldSuffix) &&
+         bounded::Compose(newFinal_, kFinalPathCapacity, parent, L"\\", name, kNewSuffix) &&
+         bounded::Compose(oldFinal_, kFinalPathCapacity, parent, L"\\", name, kOldSuffix);
 }
 
 bool Staging::Exists() const { return ::Exists(marker_) || ::Exists(new_) || ::Exists(old_); }

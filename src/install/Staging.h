@@ -21,13 +21,14 @@
 
 class Staging {
  public:
-  // The paths follow from the resolved target, which must outlive this object.
-  explicit Staging(const ResolvedTarget& target);
+  // The paths follow from `target`, which must outlive this object.
+  explicit Staging(const ResolvedTarget& target) : target_(target) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
 
-  // False when a path of the staging does not fit MAX_PATH characters.
-  bool Valid() const { return valid_; }
+  // Works out the paths once the target is resolved. False when one does not fit MAX_PATH
+  // characters.
+  bool Locate();
   const wchar_t* NewPath() const { return new_; }
   size_t NewPathLength() const { return wcslen(new_); }  // "<folder>.~old" is as long
   // True when anything of the staging's names exists beside the install folder.
@@ -67,7 +68,6 @@ class Staging {
   void RemoveCreatedParents();
 
   const ResolvedTarget& target_;
-  bool valid_ = false;
   wchar_t marker_[MAX_PATH] = {};
   wchar_t new_[MAX_PATH] = {};
   wchar_t old_[MAX_PATH] = {};
