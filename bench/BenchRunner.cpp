@@ -285,6 +285,10 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
                   int rounds) {
   std::wstring target = work + L"\\target\\" + payload.name;
   std::wstring copyTarget = work + L"\\copy\\" + payload.name;
+  // The reference leaves a copy without setup's install record, which an install replaces only
+  // where the Uninstall entry names it: each series starts from a new folder, and its first
+  // install registers it.
+  DeleteTree(target);
   CreateFolders(Parent(target));
   CreateFolders(Parent(copyTarget));
   std::wstring installArguments = L"--silent \"--path=" + target + L"\" --shortcuts";
@@ -355,6 +359,7 @@ void BenchPayload(const Payload& payload, const Programs& programs, const std::w
 void BenchFixedCost(const Payload& payload, const Programs& programs, const std::wstring& work,
                     int rounds) {
   std::wstring target = work + L"\\target\\" + payload.name;
+  DeleteTree(target);  // as in BenchPayload: the first install registers the folder
   CreateFolders(Parent(target));
   struct Series {
     const char* label;

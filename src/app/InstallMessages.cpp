@@ -27,7 +27,8 @@ const RefusalReason kRefusalReasons[] = {
      L"characters)."},
     {kTargetRoot, L"it is the root of a drive or network share."},
     {kTargetSystemFolder,
-     L"it is a Windows, Program Files or user profile folder, or a folder that holds one."},
+     L"it is a Windows, Program Files, user profile or personal folder (such as Desktop, "
+     L"Documents or Downloads), or a folder that holds one."},
     {kTargetSetupFolder,
      L"it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
      L"payload folder or a folder that holds it."},
@@ -35,10 +36,25 @@ const RefusalReason kRefusalReasons[] = {
      L"files of the browser would get paths longer than Windows allows (259 characters). Please "
      L"choose a shorter folder path."},
     {kTargetNotEarlierInstall,
-     L"the folder holds files that are not an earlier Quorvella install. Setup replaces the "
-     L"whole content of the install folder, so it only installs into a new or empty folder or "
-     L"over an earlier install."},
+     L"the folder holds files that are not an earlier Quorvella install. Setup installs only "
+     L"into a new or empty folder or over an earlier Quorvella install."},
     {kTargetIsFile, L"a file of that name exists."},
+    {kTargetBadComponentEnd,
+     L"a folder name in it ends with a blank or a dot, which Windows drops."},
+    {kTargetDeviceName,
+     L"a folder name in it (such as CON, NUL or COM1) is the name of a device."},
+    {kTargetIsLink, L"it is a link to another folder."},
+    // The refusals below name an entry: the entry follows the text.
+    {kTargetHoldsLink,
+     L"the earlier install in it holds a link to a place outside it, and setup never deletes "
+     L"through a link. The link is"},
+    {kTargetKeptEntryClash,
+     L"it holds an entry of your own that the new install would replace. Setup keeps what you "
+     L"put into the install folder; please move or rename the entry first. The entry is"},
+    {kTargetWorkFolderInTheWay,
+     L"setup works under names beside it (the folder's name followed by .~setup, .~new or "
+     L".~old), and something setup did not make has one of them. Please move or rename it "
+     L"first. It is"},
 };
 
 const wchar_t* ReasonText(TargetRefusal refusal) {
@@ -68,6 +84,11 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
   } else {
     AppendFolderLead(targetFolder, text);
     text->Append(ReasonText(result.refusal));
+    if (result.detail[0] != L'\0') {
+      text->Append(L" \"");
+      text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
+      text->Append(L"\".");
+    }
   }
   // A refusal that names an entry says which one, so the user can find it.
   if (result.detail[0] != L'\0') {

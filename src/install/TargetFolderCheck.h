@@ -1,22 +1,29 @@
-// Checks of the install folder that need the file system and the system's own folders. Together
-// with CheckTargetText they decide whether a run may clear and fill the folder.
+// Checks of where the install folder lies, on its resolved value: not a root, not a link, not a
+// protected folder nor a folder holding one, not the folder setup runs from, its payload folder,
+// inside that payload folder or above it. Together with CheckTargetText they decide whether a
+// run may put anything there. They read only.
 #pragma once
 
 #include <windows.h>
 
+#include "install/ResolvedTarget.h"
 #include "install/TargetPathRules.h"
 
-// Refuses a folder that is, or holds, a system folder (Windows, system, Program Files roots, the
-// users root, the profile), or that is the current directory, the payload folder, inside the
-// payload folder or a folder above it; and a folder where a payload file would get a path of
-// MAX_PATH or more. Paths are compared in their full, long-name form without regard to case.
-// `target` must have passed CheckTargetText; `payloadFolder` is the existing payload folder.
-TargetRefusal CheckTargetPlacement(const wchar_t* target, const wchar_t* payloadFolder);
+// Refuses a root, a target that is itself a link, and a target that is the payload folder,
+// inside it, the current directory or a folder holding it: by final path (another drive letter
+// or share name for the same folder leads to the same final path) and by file identity.
+// `payload` is the resolved payload folder; its parent is the current directory.
+TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedTarget& payload);
 
-// Refuses what exists at `target` unless it is an empty folder or an earlier install (a folder
-// whose top level holds chrome.exe). Nothing at `target` is accepted.
-TargetRefusal CheckTargetContent(const wchar_t* target);
+// The check against the protected folders (ProtectedFolders.h): the target must not be one nor
+// hold one, comparing final paths. Reading the system's folders is slow under Wine, so the
+// check is shared out: every thread that calls ScanProtectedFolders takes folders off the list
+// until none is left or one refuses the target.
+struct ProtectedFolderScan {
+  const ResolvedTarget* target = nullptr;
+  volatile LONG next = 0;     // the next folder to look at
+  volatile LONG refused = 0;  // 1: kTargetSystemFolder
+};
 
-// Resolves `path` to the normalised full path with long names used for comparisons. `capacity`
-// is in characters, terminator included. Returns false when the path cannot be resolved whole.
-bool ResolveForComparison(const wchar_t* path, wchar_t* out, DWORD capacity);
+// Takes part in the scan; read `refused` after every thread taking part has returned.
+void ScanProtectedFolders(ProtectedFolderScan* scan);

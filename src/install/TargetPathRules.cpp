@@ -60,6 +60,76 @@ bool IsForbiddenCharacter(wchar_t c) {
   }
 }
 
+wchar_t AsciiUpper(wchar_t c) {
+  return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+// Names Windows keeps for devices in every folder. `numbered` stems count only with one digit
+// after them: 0 to 9, or the superscripts one to three, which Windows takes as digits here.
+struct DeviceStem {
+  const wchar_t* stem;
+  bool numbered;
+};
+constexpr DeviceStem kDeviceStems[] = {
+    {L"CON", false}, {L"PRN", false}, {L"AUX", false},
+    {L"NUL", false}, {L"COM", true},  {L"LPT", true},
+};
+
+bool IsDeviceDigit(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || c == L'\u00b9' || c == L'\u00b2' || c == L'\u00b3';
+}
+
+// A name is a device when the part before its first dot, without the blanks that end it, is a
+// device name in any case: "NUL", "nul.txt", "COM1 ", "Lpt2 .log". "CONSOLE" and "COM10" are
+// not.
+bool IsDeviceName(const wchar_t* name, size_t length) {
+  size_t base = 0;
+  while (base < length && name[base] != L'.') ++base;
+  while (base > 0 && name[base - 1] == L' ') --base;
+  for (const DeviceStem& device : kDeviceStems) {
+    size_t stemLength = wcslen(device.stem);
+    if (base != stemLength + (device.numbered ? 1 : 0)) continue;
+    size_t i = 0;
+    while (i < stemLength && AsciiUpper(name[i]) == device.stem[i]) ++i;
+    if (i == stemLength && (!device.numbered || IsDeviceDigit(name[stemLength]))) return true;
+  }
+  return false;
+}
+
+// The component of a path at `*cursor`, after any separators: sets `*name` to its start, moves
+// `*cursor` past it and returns its length, 0 at the end of the path.
+size_t NextComponent(const wchar_t** cursor, const wchar_t** name) {
+  const wchar_t* at = *cursor;
+  while (IsSeparator(*at)) ++at;
+  *name = at;
+  while (*at != L'\0' && !IsSeparator(*at)) ++at;
+  *cursor = at;
+  return static_cast<size_t>(at - *name);
+}
+
+bool IsDot(const wchar_t* name, size_t length) { return length == 1 && name[0] == L'.'; }
+
+bool IsDotDot(const wchar_t* name, size_t length) {
+  return length == 2 && name[0] == L'.' && name[1] == L'.';
+}
+
+// The blanks and dots that Windows drops from the end of a path.
+bool IsDroppedAtEnd(wchar_t c) { return c == L'.' || c == L' '; }
+
+// Checks each folder name after the root. "." and ".." are path syntax and pass.
+TargetRefusal CheckFolderNames(const wchar_t* path) {
+  const wchar_t* cursor = path + RootLength(path);
+  const wchar_t* name = nullptr;
+  for (size_t length; (length = NextComponent(&cursor, &name)) != 0;) {
+    if (IsDot(name, length) || IsDotDot(name, length)) continue;
+    if (IsDeviceName(name, length)) return kTargetDeviceName;
+    // Windows drops such an ending only from the last component of a path: the folder would be
+    // created under another name than the one the files of the install are written to.
+    if (IsDroppedAtEnd(name[length - 1])) return kTargetBadComponentEnd;
+  }
+  return kTargetAccepted;
+}
+
 }  // namespace
 
 bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
@@ -72,23 +142,16 @@ bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
   size_t length = root;
 
   const wchar_t* cursor = path + root;
-  while (*cursor != L'\0') {
-    while (IsSeparator(*cursor)) ++cursor;
-    const wchar_t* start = cursor;
-    while (*cursor != L'\0' && !IsSeparator(*cursor)) ++cursor;
-    size_t componentLength = static_cast<size_t>(cursor - start);
-    if (componentLength == 0) break;
-    if (componentLength == 1 && start[0] == L'.') continue;
-    if (componentLength == 2 && start[0] == L'.' && start[1] == L'.') {
+  const wchar_t* start = nullptr;
+  for (size_t componentLength; (componentLength = NextComponent(&cursor, &start)) != 0;) {
+    if (IsDot(start, componentLength)) continue;
+    if (IsDotDot(start, componentLength)) {
       while (length > root && out[length - 1] != L'\\') --length;
       if (length > root) --length;  // the separator in front of the dropped component
       out[length] = L'\0';
       continue;
     }
-    while (componentLength > 0 &&
-           (start[componentLength - 1] == L'.' || start[componentLength - 1] == L' ')) {
-      --componentLength;
-    }
+    while (componentLength > 0 && IsDroppedAtEnd(start[componentLength - 1])) --componentLength;
     if (componentLength == 0) continue;
     if (length + 1 + componentLength >= capacity) {
       out[0] = L'\0';
@@ -131,6 +194,8 @@ TargetRefusal CheckTargetText(const wchar_t* target) {
   if (!NormalizeAbsolutePath(target, normalized, sizeof normalized / sizeof normalized[0])) {
     return kTargetNotAbsolute;
   }
+  TargetRefusal nameRefusal = CheckFolderNames(target);
+  if (nameRefusal != kTargetAccepted) return nameRefusal;
   if (IsRootPath(normalized)) return kTargetRoot;
   return kTargetAccepted;
 }

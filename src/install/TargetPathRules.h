@@ -17,16 +17,25 @@ enum TargetRefusal {
   kTargetSystemFolder,       // a Windows, Program Files or profile folder, or a folder holding one
   kTargetSetupFolder,        // the current directory, the payload folder, inside it or above it
   kTargetPayloadPathTooLong, // a payload file would land at a path of MAX_PATH or more
-  kTargetNotEarlierInstall,  // a non-empty folder without chrome.exe at its top level
+  kTargetNotEarlierInstall,  // a non-empty folder that is not an earlier install
   kTargetIsFile,             // a file, not a folder
+  kTargetBadComponentEnd,    // a folder name ends in a blank or a dot, which Windows drops
+  kTargetDeviceName,         // a folder name is a device name (CON, NUL, COM1...)
+  kTargetIsLink,             // the folder itself is a link to another place
+  kTargetHoldsLink,          // the earlier install holds a link: `detail` names it
+  kTargetKeptEntryClash,     // an entry the user put there has a payload entry's name: `detail`
+  kTargetWorkFolderInTheWay, // a name setup works under beside it is taken: `detail` names it
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
 // text derived from it and must fit a 260-character buffer with its terminator.
 constexpr size_t kMaxTargetLength = 259 - 16;
 
-// Checks the text alone: empty, too long, not absolute, bad characters, a root (after `.` and
-// `..` are resolved). Returns kTargetAccepted when none applies.
+// Checks the text alone: empty, too long, bad characters, not absolute, a folder name that is a
+// device name (such as "CON", "nul.txt" or "COM1 ") or that ends in a blank or a dot (such as
+// "New " or "D.."), a root (after `.` and `..` are resolved). The server and share of a network
+// path are not folder names here; `.` and `..` components are path syntax, not names. Returns
+// kTargetAccepted when none applies.
 TargetRefusal CheckTargetText(const wchar_t* target);
 
 // Normalises an absolute path for comparison: "/" becomes "\", repeated separators collapse,

@@ -11,6 +11,7 @@
 #include "common/Handles.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -315,7 +316,7 @@ TEST_F(SetupWindowTest, ToggleBoxesFollowEachClickAndReachTheInstall) {
   Click(noRegistry);
   SetText(Edit(window), target_);
   InstallSucceeds(window);
-  EXPECT_EQ(ListTree(target_), PayloadTree());
+  EXPECT_EQ(ListTree(target_), InstalledTree());
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "the registry was to stay untouched";
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClientKey)) << "the registry was to stay untouched";
 }
@@ -359,7 +360,7 @@ TEST_F(SetupWindowTest, RadioButtonsPickTheScopeThatTheInstallUses) {
     std::wstring target = target_ + L"-" + std::to_wstring(&c - cases);
     SetText(Edit(window), target);
     InstallSucceeds(window);
-    EXPECT_EQ(ListTree(target), PayloadTree());
+    EXPECT_EQ(ListTree(target), InstalledTree());
 
     HKEY used = c.allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     HKEY other = c.allUsers ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -376,6 +377,7 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
   // An earlier install whose file is held open, as by a running browser: clearing fails.
   WriteTextFile(target_ + L"\\chrome.exe", "old browser");
   WriteTextFile(target_ + L"\\profile.dat", "in use");
+  WriteInstallRecord(target_, {L"chrome.exe", L"profile.dat"});
   KernelHandle locked(CreateFileW((target_ + L"\\profile.dat").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(locked.Valid());
@@ -412,7 +414,7 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
   // The user closes the browser, lets setup write the registry after all and tries again.
   Click(Button(window, kIdNoRegistry));
   InstallSucceeds(window);
-  EXPECT_EQ(ListTree(target_), PayloadTree());
+  EXPECT_EQ(ListTree(target_), InstalledTree());
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "second run did not register";
 }
 

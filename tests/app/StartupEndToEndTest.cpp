@@ -1,7 +1,6 @@
 // The setup program started as a separate process: unattended mode's command-line errors and
 // the interactive window.
 #include <windows.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/InstallTraces.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -52,16 +52,6 @@ std::wstring DefaultInstallFolder() {
   return std::wstring(programFiles) + L"\\Quorvella";
 }
 
-void RemoveDefaultInstall() {
-  std::wstring list = DefaultInstallFolder() + L'\0';
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list.c_str();
-  operation.fFlags = FOF_NO_UI;
-  if (PathExists(DefaultInstallFolder())) SHFileOperationW(&operation);
-  ASSERT_FALSE(PathExists(DefaultInstallFolder()));
-}
-
 // Which folder receives the install: the first folder source on the command line wins.
 TEST(StartupTest, TheFirstFolderSourceWins) {
   std::wstring folder = FreshTestFolder();
@@ -80,15 +70,15 @@ TEST(StartupTest, TheFirstFolderSourceWins) {
       {L"--silent --no_registry_writes --system-level", DefaultInstallFolder()},
       {L"--no_registry_writes --system-level --path=" + a + L" --silent", DefaultInstallFolder()},
   };
-  RemoveDefaultInstall();
+  RemoveInstallFolder(DefaultInstallFolder());
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.arguments));
     SetupOutcome outcome = RunSetup(c.arguments, distribution.folder);
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(ListTree(c.installedInto), PayloadTree());
+    EXPECT_EQ(ListTree(c.installedInto), InstalledTree());
     if (c.installedInto == DefaultInstallFolder()) {
       EXPECT_FALSE(PathExists(a + L"\\chrome.exe")) << "a later --path= must be ignored";
-      RemoveDefaultInstall();
+      RemoveInstallFolder(DefaultInstallFolder());
     } else {
       DeleteTestTree(c.installedInto);
     }

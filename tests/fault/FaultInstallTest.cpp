@@ -3,7 +3,7 @@
 // a payload of 20,000 files. Each checks the target's content and that nothing beside it moved.
 #include <windows.h>
 
-#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,29 +11,18 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
 using namespace testing_support;
 
-constexpr DWORD kUnattendedSucceeded = 1;
-
-std::wstring PathArgument(const std::wstring& target) {
-  return L"\"--path=" + target + L"\"";
-}
-
-// `prefix` in front of every entry of the payload's tree, sorted as ListTree sorts.
-std::vector<std::wstring> Sorted(std::vector<std::wstring> entries) {
-  std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-    return _wcsicmp(a.c_str(), b.c_str()) < 0;
-  });
-  return entries;
-}
-
-std::vector<std::wstring> PayloadTreeBelow(const std::wstring& prefix) {
+// `prefix` in front of every entry an install leaves.
+std::vector<std::wstring> InstalledTreeBelow(const std::wstring& prefix) {
   std::vector<std::wstring> entries;
-  for (const std::wstring& entry : PayloadTree()) entries.push_back(prefix + entry);
+  for (const std::wstring& entry : InstalledTree()) entries.push_back(prefix + entry);
   return entries;
 }
 
@@ -70,13 +59,15 @@ TEST_F(FaultInstallTest, AnEarlierInstallWithReadOnlyHiddenAndDeepEntriesIsRepla
   SetAttributes(earlier + L"\\read-only folder", FILE_ATTRIBUTE_READONLY);
   SetAttributes(deep + L"\\deepest.dat", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   SetAttributes(earlier + L"\\l1\\l2\\l3", FILE_ATTRIBUTE_HIDDEN);
+  WriteInstallRecord(earlier, {L"chrome.exe", L"read-only.dat", L"hidden.dat", L"hidden-system.dat",
+                               L"read-only folder", L"l1"});
   MakeNeighbours(earlier);
   std::vector<std::wstring> distributionBefore = ListTree(distribution.folder);
 
   SetupOutcome outcome =
       RunSetup(L"--silent --no_registry_writes " + PathArgument(earlier), distribution.folder);
-  EXPECT_EQ(outcome.exitCode, kUnattendedSucceeded);
-  EXPECT_EQ(ListTree(earlier), PayloadTree()) << "every old entry must be gone";
+  EXPECT_EQ(outcome.exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(earlier), InstalledTree()) << "every old entry must be gone";
   EXPECT_EQ(ListTree(distribution.folder), distributionBefore);
   EXPECT_EQ(ReadTextFile(earlier + L"-neighbour\\keep.txt"), "neighbour");
   EXPECT_EQ(ReadTextFile(earlier + L".txt"), "a file beside the target");
@@ -89,18 +80,19 @@ TEST_F(FaultInstallTest, ATargetOnAnotherDriveReceivesThePayload) {
   std::wstring target = driveD + L"\\Apps\\Quorvella";
   WriteTextFile(target + L"\\chrome.exe", "old browser on D:");
   WriteTextFile(target + L"\\old-only.dat", "old");
+  WriteInstallRecord(target, {L"chrome.exe", L"old-only.dat"});
   MakeNeighbours(target);
   std::vector<std::wstring> beforeOnC = ListTree(root_);
 
   SetupOutcome outcome =
       RunSetup(L"--silent --no_registry_writes " + PathArgument(target), distribution.folder);
-  EXPECT_EQ(outcome.exitCode, kUnattendedSucceeded);
-  std::vector<std::wstring> expected = PayloadTreeBelow(L"Apps\\Quorvella\\");
+  EXPECT_EQ(outcome.exitCode, kExitSucceeded);
+  std::vector<std::wstring> expected = InstalledTreeBelow(L"Apps\\Quorvella\\");
   for (const wchar_t* entry : {L"Apps\\", L"Apps\\Quorvella\\", L"Apps\\Quorvella-neighbour\\",
                                L"Apps\\Quorvella-neighbour\\keep.txt", L"Apps\\Quorvella.txt"}) {
     expected.push_back(entry);
   }
-  EXPECT_EQ(ListTree(driveD), Sorted(expected));
+  EXPECT_EQ(ListTree(driveD), SortedAsListed(expected));
   EXPECT_EQ(ListTree(root_), beforeOnC) << "drive C: changed";
   DeleteTestTree(driveD);
 }
@@ -120,14 +112,15 @@ TEST_F(FaultInstallTest, BlanksAndNonAsciiNamesInDistributionPayloadAndTarget) {
   std::wstring target = root_ + L"\\Target \u00c4\u00d6 \U0001F642\\Quorvella Browser";
   WriteTextFile(target + L"\\chrome.exe", "old browser");
   WriteTextFile(target + L"\\\u65e7\u3044 file.txt", "old");
+  WriteInstallRecord(target, {L"chrome.exe", L"\u65e7\u3044 file.txt"});
   MakeNeighbours(target);
 
   SetupOutcome outcome =
       RunSetup(L"--silent --no_registry_writes " + PathArgument(target), distribution.folder);
-  EXPECT_EQ(outcome.exitCode, kUnattendedSucceeded);
-  std::vector<std::wstring> expected = PayloadTree();
+  EXPECT_EQ(outcome.exitCode, kExitSucceeded);
+  std::vector<std::wstring> expected = InstalledTree();
   expected.insert(expected.end(), std::begin(extra), std::end(extra));
-  EXPECT_EQ(ListTree(target), Sorted(expected));
+  EXPECT_EQ(ListTree(target), SortedAsListed(expected));
   EXPECT_EQ(ReadTextFile(target + L"-neighbour\\keep.txt"), "neighbour");
   EXPECT_EQ(ReadTextFile(target + L".txt"), "a file beside the target");
 }
@@ -169,16 +162,20 @@ TEST_F(ManyFilesInstallTest, APayloadOfTwentyThousandFilesArrivesWhole) {
   std::wstring target = root + L"\\Quorvella";
   WriteTextFile(target + L"\\chrome.exe", "old browser");
   WriteTextFile(target + L"\\data\\d0\\e0\\stale.bin", "stale");
+  WriteInstallRecord(target, {L"chrome.exe", L"data"});
   std::vector<std::wstring> payload = ListTree(distribution_->payload);
   ASSERT_EQ(payload.size(), PayloadTree().size() + 1 + 20 + 200 + 20000);
+  std::vector<std::wstring> installed = payload;
+  installed.push_back(kInstallRecordName);
+  installed = SortedAsListed(installed);
 
   // The shell copies files one by one: allow minutes, not the usual seconds.
   SetupProcess setup(L"--silent --no_registry_writes " + PathArgument(target),
                      distribution_->folder);
   ASSERT_TRUE(setup.WaitForExit(280000)) << "the install did not end in time";
-  EXPECT_EQ(setup.ExitCode(), kUnattendedSucceeded);
+  EXPECT_EQ(setup.ExitCode(), kExitSucceeded);
   EXPECT_TRUE(setup.UnansweredBoxes().empty());
-  EXPECT_EQ(ListTree(target), payload);
+  EXPECT_EQ(ListTree(target), installed);
   std::wstring sample = target + L"\\data\\d19\\e9\\f99.bin";
   std::wstring source = distribution_->payload + L"\\data\\d19\\e9\\f99.bin";
   EXPECT_EQ(ReadTextFile(sample), ReadTextFile(source));

@@ -10,8 +10,10 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
@@ -86,13 +88,13 @@ class HostileCommandLineTest : public testing::Test {
             std::wstring(L"\": ") + c.reason + L"\nPlease choose another folder and try again.";
         SetupOutcome outcome =
             RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, reason, IDOK, true}});
-        EXPECT_EQ(outcome.exitCode, 5u);
+        EXPECT_EQ(outcome.exitCode, kExitRefused);
         break;
       }
       case Outcome::kInstalled: {
         SetupOutcome outcome = RunSetup(c.arguments, distribution_.folder);
         EXPECT_EQ(outcome.exitCode, 1u);
-        EXPECT_EQ(ListTree(c.installedInto), PayloadTree());
+        EXPECT_EQ(ListTree(c.installedInto), InstalledTree());
         DeleteTestTree(c.installedInto);
         break;
       }

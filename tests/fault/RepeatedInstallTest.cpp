@@ -17,6 +17,7 @@
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
@@ -139,7 +140,7 @@ TEST_F(RepeatedInstallTest, TenAlternatingInstallsLeaveOneLayoutOneLinkPairPerSc
                   Narrow(latestTarget[scope] + L"\\chrome.exe"));
       }
     }
-    EXPECT_EQ(testing_support::ListTree(target), testing_support::PayloadTree());
+    EXPECT_EQ(testing_support::ListTree(target), testing_support::InstalledTree());
     if (HasFatalFailure()) return;
   }
 }

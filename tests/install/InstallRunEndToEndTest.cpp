@@ -7,19 +7,13 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
 using namespace testing_support;
-
-const wchar_t kClearingFailedText[] =
-    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
-    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
-    L"them and try again.";
-
-constexpr DWORD kUnattendedSucceeded = 1;
-constexpr DWORD kUnattendedFailed = 2;
 
 // Every test runs setup from a distribution folder and checks that the run left that folder, its
 // current directory, exactly as it was.
@@ -35,20 +29,18 @@ class InstallRunTest : public testing::Test {
         << "the current directory of the run changed";
   }
 
-  // An earlier install: a browser folder with a file the new payload does not have.
+  // An earlier install whose payload had entries the new one has not: its record names them.
   std::wstring MakeEarlierInstall(const std::wstring& folder) {
     WriteTextFile(folder + L"\\chrome.exe", "old browser");
     WriteTextFile(folder + L"\\old-only\\profile.dat", "old data");
+    WriteTextFile(folder + L"\\zz-last\\state.dat", "sorts after the browser");
+    WriteInstallRecord(folder, {L"chrome.exe", L"old-only", L"zz-last"});
     return folder;
   }
 
   SetupOutcome Install(const std::wstring& target, const std::vector<ExpectedBox>& boxes = {},
                        WindowsVersion version = WindowsVersion::kWin10) {
-    // In a quoted argument a backslash in front of the closing quote must be doubled.
-    std::wstring quoted = target;
-    if (!quoted.empty() && quoted.back() == L'\\') quoted += L'\\';
-    return RunSetup(L"--silent --no_registry_writes \"--path=" + quoted + L"\"",
-                    distribution_.folder, boxes, version);
+    return RunUnattendedInstall(target, distribution_.folder, boxes, version);
   }
 
   std::wstring root_;
@@ -59,60 +51,68 @@ class InstallRunTest : public testing::Test {
 TEST_F(InstallRunTest, InstallsThePayloadDirectlyIntoAMissingFolder) {
   std::wstring target = root_ + L"\\Program Folder \u00e9\\Quorvella";
   SetupOutcome outcome = Install(target);
-  EXPECT_EQ(outcome.exitCode, kUnattendedSucceeded);
-  EXPECT_EQ(ListTree(target), PayloadTree());
+  EXPECT_EQ(outcome.exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(target), InstalledTree());
 }
 
 TEST_F(InstallRunTest, BothCopyFormsLeaveThePayloadFilesAtTheTop) {
   for (WindowsVersion version : {WindowsVersion::kXp, WindowsVersion::kVista, WindowsVersion::kWin7}) {
     SCOPED_TRACE(static_cast<int>(version));
     std::wstring target = root_ + L"\\target-" + std::to_wstring(static_cast<int>(version));
-    EXPECT_EQ(Install(target, {}, version).exitCode, kUnattendedSucceeded);
-    EXPECT_EQ(ListTree(target), PayloadTree());
+    EXPECT_EQ(Install(target, {}, version).exitCode, kExitSucceeded);
+    EXPECT_EQ(ListTree(target), InstalledTree());
     // Over the earlier install the result is the same.
-    EXPECT_EQ(Install(target, {}, version).exitCode, kUnattendedSucceeded);
-    EXPECT_EQ(ListTree(target), PayloadTree());
+    EXPECT_EQ(Install(target, {}, version).exitCode, kExitSucceeded);
+    EXPECT_EQ(ListTree(target), InstalledTree());
   }
 }
 
-TEST_F(InstallRunTest, ReplacesTheContentOfAnEarlierInstallAndUsesAnEmptyFolder) {
+// What the earlier payload installed goes, read-only files included; what the user put there
+// stays as it was.
+TEST_F(InstallRunTest, ReplacesWhatAnEarlierInstallInstalledKeepsTheUsersFilesAndUsesAnEmptyFolder) {
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
   WriteTextFile(earlier + L"\\old-only\\read-only.dat", "read-only");
   SetFileAttributesW((earlier + L"\\old-only\\read-only.dat").c_str(), FILE_ATTRIBUTE_READONLY);
-  WriteTextFile(earlier + L"\\hidden.dat", "hidden");
+  WriteTextFile(earlier + L"\\hidden.dat", "the user's hidden file");
   SetFileAttributesW((earlier + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  EXPECT_EQ(Install(earlier).exitCode, kUnattendedSucceeded);
-  EXPECT_EQ(ListTree(earlier), PayloadTree()) << "old-only files must be gone";
+  EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
+  std::vector<std::wstring> expected = InstalledTree();
+  expected.push_back(L"hidden.dat");
+  EXPECT_EQ(ListTree(earlier), SortedAsListed(expected)) << "old-only files must be gone";
+  EXPECT_EQ(ReadTextFile(earlier + L"\\hidden.dat"), "the user's hidden file");
+  EXPECT_EQ(RecordedNames(earlier), PayloadTopLevelNames());
 
   std::wstring empty = root_ + L"\\empty";
   CreateFolders(empty);
-  EXPECT_EQ(Install(empty + L"\\").exitCode, kUnattendedSucceeded);
-  EXPECT_EQ(ListTree(empty), PayloadTree());
+  EXPECT_EQ(Install(empty + L"\\").exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(empty), InstalledTree());
+  EXPECT_EQ(TopLevelNames(root_), (std::vector<std::wstring>{L"dist\\", L"earlier\\", L"empty\\"}))
+      << "left beside the install folders";
 }
 
-// A file in use, as by a running browser, stops the clearing before anything is deleted: the
-// earlier install stays whole, and once the file is closed the same install goes through.
+// A file in use, as by a running browser, stops the run before anything changes: the earlier
+// install stays whole, and once the file is closed the same install goes through.
 TEST_F(InstallRunTest, AFileHeldOpenStopsTheClearingWithItsMessage) {
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
-  WriteTextFile(earlier + L"\\zz-last\\state.dat", "sorts after the browser");
-  std::vector<std::wstring> before = ListTree(earlier);
+  std::vector<std::wstring> before = ListTreeWithContents(earlier);
   for (const wchar_t* lockedName : {L"\\old-only\\profile.dat", L"\\zz-last\\state.dat"}) {
     std::wstring locked = earlier + lockedName;
     SCOPED_TRACE(Narrow(locked));
     HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SetupOutcome outcome = Install(earlier, {{kSetupCaption, kClearingFailedText}});
+    SetupOutcome outcome = Install(earlier, {ClearingFailedBox()});
     CloseHandle(file);
-    EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
-    EXPECT_EQ(ListTree(earlier), before) << "nothing may be deleted or copied";
+    EXPECT_EQ(outcome.exitCode, kExitInUse);
+    EXPECT_EQ(ListTreeWithContents(earlier), before) << "nothing may be deleted or copied";
+    EXPECT_EQ(TopLevelNames(root_), (std::vector<std::wstring>{L"dist\\", L"earlier\\"}));
   }
-  EXPECT_EQ(Install(earlier).exitCode, kUnattendedSucceeded);
-  EXPECT_EQ(ListTree(earlier), PayloadTree());
+  EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(earlier), InstalledTree());
 }
 
 TEST_F(InstallRunTest, WithoutAPayloadTheEarlierInstallStaysWhole) {
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
-  std::vector<std::wstring> before = ListTree(earlier);
+  std::vector<std::wstring> before = ListTreeWithContents(earlier);
   std::wstring elsewhere = root_ + L"\\no-payload-here";
   CreateFolders(elsewhere);
   // A "Quorvella" folder without chrome.exe is no payload either.
@@ -129,8 +129,8 @@ TEST_F(InstallRunTest, WithoutAPayloadTheEarlierInstallStaysWhole) {
     SCOPED_TRACE(Narrow(c.directory));
     SetupOutcome outcome = RunSetup(L"--silent \"--path=" + earlier + L"\"", c.directory,
                                     {{L"Error", c.text}});
-    EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
-    EXPECT_EQ(ListTree(earlier), before);
+    EXPECT_EQ(outcome.exitCode, kExitPayloadMissing);
+    EXPECT_EQ(ListTreeWithContents(earlier), before);
     EXPECT_EQ(ListTree(elsewhere).size(), 0u);
   }
 }
@@ -154,6 +154,10 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
   ASSERT_NE(ShortName(programFiles), programFiles) << "the prefix has no 8.3 names";
   std::wstring userFiles = root_ + L"\\My Documents";
   WriteTextFile(userFiles + L"\\thesis.doc", "years of work");
+  // A tools folder that happens to hold some chrome.exe, with no record and no Uninstall entry.
+  std::wstring tools = root_ + L"\\Tools";
+  WriteTextFile(tools + L"\\chrome.exe", "a portable browser");
+  WriteTextFile(tools + L"\\putty.exe", "another tool");
   std::wstring aFile = root_ + L"\\a-file";
   WriteTextFile(aFile, "a file, not a folder");
   std::wstring deepTarget = root_ + L"\\" + std::wstring(243 - root_.size() - 1, L'd');
@@ -170,13 +174,13 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
       {L"C:\\", L"root of a drive"},
       {L"D:\\", L"root of a drive"},
       {root_ + L"\\..\\..", L"root of a drive"},
-      {windows, L"Windows, Program Files or user profile folder"},
-      {root_ + L"\\..\\..\\Windows\\", L"Windows, Program Files or user profile folder"},
-      {windows + L"\\system32", L"Windows, Program Files or user profile folder"},
-      {programFiles, L"Windows, Program Files or user profile folder"},
-      {ShortName(programFiles), L"Windows, Program Files or user profile folder"},
-      {profile, L"Windows, Program Files or user profile folder"},
-      {profile.substr(0, profile.find_last_of(L'\\')), L"Windows, Program Files or user profile folder"},
+      {windows, L"Windows, Program Files, user profile or personal folder"},
+      {root_ + L"\\..\\..\\Windows\\", L"Windows, Program Files, user profile or personal folder"},
+      {windows + L"\\system32", L"Windows, Program Files, user profile or personal folder"},
+      {programFiles, L"Windows, Program Files, user profile or personal folder"},
+      {ShortName(programFiles), L"Windows, Program Files, user profile or personal folder"},
+      {profile, L"Windows, Program Files, user profile or personal folder"},
+      {profile.substr(0, profile.find_last_of(L'\\')), L"Windows, Program Files, user profile or personal folder"},
       {distribution_.folder, L"the folder setup runs from"},
       {distribution_.payload, L"the folder setup runs from"},
       {distribution_.payload + L"\\132.0.6834.226", L"the folder setup runs from"},
@@ -184,17 +188,19 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
       {root_ + L"\\" + std::wstring(300, L'x'), L"too long"},
       {deepTarget, L"paths longer than Windows allows"},
       {userFiles, L"not an earlier Quorvella install"},
+      {tools, L"not an earlier Quorvella install"},
       {aFile, L"a file of that name exists"},
   };
-  std::vector<std::wstring> before = ListTree(root_);
+  std::vector<std::wstring> before = ListTreeWithContents(root_);
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.target));
     std::wstring shown = c.target.size() > 243 ? c.target.substr(0, 100) + L"..." : c.target;
     SetupOutcome outcome =
         Install(c.target, {{kSetupCaption, L"Quorvella cannot be installed into the folder \"" + shown,
-                            IDOK, true}});
-    EXPECT_EQ(outcome.exitCode, kUnattendedFailed);
-    EXPECT_EQ(ListTree(root_), before);
+                            IDOK, true},
+                           });
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
+    EXPECT_EQ(ListTreeWithContents(root_), before);
   }
   // The same runs again, now checking the reason each box gives.
   for (const auto& c : cases) {

@@ -203,8 +203,7 @@ TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
   std::wstring programs = Folder(L"programs");
   ASSERT_NO_FATAL_FAILURE(RedirectFolders(desktop, programs));
   Distribution distribution = MakeDistribution(root_ + L"\\dist");
-  std::wstring previousDirectory = CurrentDirectory();
-  ASSERT_TRUE(SetCurrentDirectoryW(distribution.folder.c_str()));
+  ScopedCurrentDirectory directory(distribution.folder);
 
   for (int createShortcuts : {0, 1}) {
     SCOPED_TRACE(createShortcuts);
@@ -232,7 +231,6 @@ TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
       EXPECT_EQ(ListTree(programs).size(), 0u);
     }
   }
-  SetCurrentDirectoryW(previousDirectory.c_str());
 }
 
 }  // namespace

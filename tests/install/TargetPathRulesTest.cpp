@@ -12,6 +12,14 @@ struct TextCase {
   TargetRefusal expected;
 };
 
+template <size_t N>
+void ExpectTextRefusals(const TextCase (&cases)[N]) {
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", length " << c.target.size());
+    EXPECT_EQ(CheckTargetText(c.target.c_str()), c.expected);
+  }
+}
+
 TEST(CheckTargetTextTest, RefusesWhatIsNotAUsableFolderText) {
   const TextCase cases[] = {
       {L"", kTargetEmpty},
@@ -48,10 +56,55 @@ TEST(CheckTargetTextTest, RefusesWhatIsNotAUsableFolderText) {
       {L"C:\\My Apps\\Qu\u00f6rvella \u4e16\u754c", kTargetAccepted},
       {L"\\\\server\\share\\Quorvella", kTargetAccepted},
   };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", length " << c.target.size());
-    EXPECT_EQ(CheckTargetText(c.target.c_str()), c.expected);
-  }
+  ExpectTextRefusals(cases);
+}
+
+// Windows drops the blanks and dots that end only the last component of a path, so such a
+// folder is made under another name than the one its files are written to; and a device name
+// in any folder of a path names the device, not a folder.
+TEST(CheckTargetTextTest, RefusesFolderNamesWindowsWouldChangeOrTakeForADevice) {
+  const TextCase cases[] = {
+      {L"C:\\Apps\\New ", kTargetBadComponentEnd},
+      {L"C:\\Apps\\New \\", kTargetBadComponentEnd},
+      {L"C:\\Apps\\New \\Quorvella", kTargetBadComponentEnd},
+      {L"C:\\Apps\\D..\\Q", kTargetBadComponentEnd},
+      {L"C:\\Apps\\x.", kTargetBadComponentEnd},
+      {L"C:/Apps/x./", kTargetBadComponentEnd},
+      {L"C:\\Apps\\...", kTargetBadComponentEnd},
+      {L"C:\\Apps\\ \\Q", kTargetBadComponentEnd},
+      {L"C:\\Apps\\x .\\Q", kTargetBadComponentEnd},
+      {L"C:\\x.\\..\\Quorvella", kTargetBadComponentEnd},  // a name, even one ".." takes back
+      {L"\\\\server\\share\\Q.", kTargetBadComponentEnd},
+      {L"C:\\Apps\\CON", kTargetDeviceName},
+      {L"C:\\Apps\\con.txt", kTargetDeviceName},
+      {L"C:\\Apps\\NUL ", kTargetDeviceName},
+      {L"C:\\Apps\\Nul .txt", kTargetDeviceName},
+      {L"C:\\Apps\\nul.", kTargetDeviceName},
+      {L"C:\\Apps\\aux\\Quorvella", kTargetDeviceName},
+      {L"C:\\PRN\\Quorvella", kTargetDeviceName},
+      {L"C:\\Apps\\COM1", kTargetDeviceName},
+      {L"C:\\Apps\\com0", kTargetDeviceName},
+      {L"C:\\Apps\\LPT9.log", kTargetDeviceName},
+      {L"C:\\Apps\\Lpt0", kTargetDeviceName},
+      {L"C:\\Apps\\COM\u00b9", kTargetDeviceName},
+      {L"C:\\Apps\\LPT\u00b2", kTargetDeviceName},
+      {L"C:\\Apps\\com\u00b3.txt", kTargetDeviceName},
+      {L"\\\\server\\share\\NUL", kTargetDeviceName},
+      {L"C:\\Apps\\..\\Quorvella", kTargetAccepted},
+      {L"C:\\Apps\\.\\Quorvella\\", kTargetAccepted},
+      {L"C:\\Apps\\.config", kTargetAccepted},
+      {L"C:\\Apps\\Quorvella 1.2", kTargetAccepted},
+      {L"C:\\Apps\\ Q", kTargetAccepted},
+      {L"C:\\Apps\\COM10", kTargetAccepted},
+      {L"C:\\Apps\\COM", kTargetAccepted},
+      {L"C:\\Apps\\COM\u2074", kTargetAccepted},
+      {L"C:\\Apps\\CONSOLE", kTargetAccepted},
+      {L"C:\\Apps\\NULL.txt", kTargetAccepted},
+      {L"C:\\Apps\\xCON", kTargetAccepted},
+      {L"C:\\Apps\\AUX_files", kTargetAccepted},
+      {L"\\\\NUL\\share.\\Quorvella", kTargetAccepted},  // a server and a share, not folders
+  };
+  ExpectTextRefusals(cases);
 }
 
 TEST(NormalizeAbsolutePathTest, GivesOneSpellingForOneFolder) {

@@ -168,15 +168,12 @@ class RegistrationGateTest : public testing::Test {
     std::wstring root = testing_support::FreshTestFolder();
     testing_support::Distribution distribution =
         testing_support::MakeDistribution(root + L"\\dist");
-    std::wstring previous = testing_support::CurrentDirectory();
-    SetCurrentDirectoryW(distribution.folder.c_str());
+    testing_support::ScopedCurrentDirectory directory(distribution.folder);
     target_ = root + L"\\Quorvella";
     InstallRequest request;
     request.targetFolder = target_.c_str();
     request.perUser = false;
-    bool installed = RunInstall(request, InstallObserver()).Succeeded();
-    SetCurrentDirectoryW(previous.c_str());
-    return installed;
+    return RunInstall(request, InstallObserver()).Succeeded();
   }
 
   // The keys the registration and the removal work on below the scratch `root`. (The shell's

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,17 @@ void DeleteTestTree(const std::wstring& path) {
   ASSERT_FALSE(PathExists(path)) << Narrow(path);
 }
 
+void RemoveInstallFolder(const std::wstring& path) {
+  if (!PathExists(path)) return;
+  const std::wstring name = L"\\Quorvella";
+  ASSERT_TRUE(path.size() > name.size() &&
+              _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0 &&
+              (IsFile(path + L"\\QuorvellaInstall.txt") || IsFile(path + L"\\chrome.exe")))
+      << "refusing to delete " << Narrow(path);
+  DeleteTreeBelow(path);
+  ASSERT_FALSE(PathExists(path)) << Narrow(path);
+}
+
 static void ListBelow(const std::wstring& root, const std::wstring& relative,
                       std::vector<std::wstring>* entries) {
   WIN32_FIND_DATAW entry;
@@ -137,13 +149,40 @@ static void ListBelow(const std::wstring& root, const std::wstring& relative,
   FindClose(search);
 }
 
-std::vector<std::wstring> ListTree(const std::wstring& root) {
-  std::vector<std::wstring> entries;
-  ListBelow(root, L"", &entries);
+std::vector<std::wstring> SortedAsListed(std::vector<std::wstring> entries) {
   std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
     return _wcsicmp(a.c_str(), b.c_str()) < 0;
   });
   return entries;
+}
+
+std::vector<std::wstring> ListTree(const std::wstring& root) {
+  std::vector<std::wstring> entries;
+  ListBelow(root, L"", &entries);
+  return SortedAsListed(entries);
+}
+
+std::vector<std::wstring> ListTreeWithContents(const std::wstring& root) {
+  std::vector<std::wstring> entries = ListTree(root);
+  for (std::wstring& entry : entries) {
+    if (entry.back() == L'\\') continue;
+    std::string content = ReadBytes(root + L"\\" + entry);
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char byte : content) hash = (hash ^ byte) * 1099511628211ull;
+    wchar_t suffix[64];
+    swprintf(suffix, 64, L" (%zu bytes, %016llx)", content.size(), hash);
+    entry += suffix;
+  }
+  return entries;
+}
+
+std::vector<std::wstring> TopLevelNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& entry : ListTree(folder)) {
+    size_t separator = entry.find(L'\\');
+    if (separator == std::wstring::npos || separator + 1 == entry.size()) names.push_back(entry);
+  }
+  return names;
 }
 
 std::wstring CurrentDirectory() {
@@ -152,6 +191,20 @@ std::wstring CurrentDirectory() {
   return std::wstring(path, length);
 }
 
+void FolderSnapshot::ExpectUnchanged(const char* what) const {
+  EXPECT_EQ(ListTreeWithContents(folder_), before_) << what << " changed: " << Narrow(folder_);
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::wstring& folder)
+    : previous_(CurrentDirectory()) {
+  EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()))
+      << Narrow(folder) << " error " << GetLastError();
+}
+
+// A test program started by CTest from a host folder outside every drive has a current
+// directory Wine shows as "unix\..." and cannot set again; there the old one stays unset.
+ScopedCurrentDirectory::~ScopedCurrentDirectory() { SetCurrentDirectoryW(previous_.c_str()); }
+
 std::string Narrow(const std::wstring& text) {
   int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
                                  0, nullptr, nullptr);
@@ -159,6 +212,13 @@ std::string Narrow(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size,
                       nullptr, nullptr);
   return result;
+}
+
+std::wstring Widen(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+  return wide;
 }
 
 }  // namespace testing_support

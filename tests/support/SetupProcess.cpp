@@ -60,11 +60,65 @@ std::vector<HWND> TopWindows(DWORD processId, const wchar_t* className) {
   return search.found;
 }
 
+}  // namespace
+
+const wchar_t kClearingFailedText[] =
+    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
+    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
+    L"them and try again.";
+
 std::string Describe(const MessageBoxSeen& box) {
   return "[" + Narrow(box.caption) + "] \"" + Narrow(box.text) + "\"";
 }
 
-}  // namespace
+bool BoxMatches(const MessageBoxSeen& box, const ExpectedBox& want) {
+  bool text = want.textContains ? box.text.find(want.text) != std::wstring::npos
+                                : box.text == want.text;
+  bool also = want.alsoContains.empty() || box.text.find(want.alsoContains) != std::wstring::npos;
+  return text && also && box.caption == want.caption;
+}
+
+void ExpectOneBoxOf(const SetupOutcome& outcome, const std::vector<ExpectedBox>& alternatives) {
+  std::string seen;
+  for (const MessageBoxSeen& box : outcome.boxes) seen += " " + Describe(box);
+  ASSERT_EQ(outcome.boxes.size(), 1u) << "boxes:" << seen;
+  bool matched = false;
+  for (const ExpectedBox& want : alternatives) matched = matched || BoxMatches(outcome.boxes[0], want);
+  EXPECT_TRUE(matched) << "an unexpected box:" << seen;
+}
+
+ExpectedBox RefusalBox(const std::wstring& target) {
+  return {kSetupCaption, L"Quorvella cannot be installed into the folder \"" + target + L"\": ",
+          IDOK, true};
+}
+
+ExpectedBox RefusalBox(const std::wstring& target, const std::wstring& reason) {
+  ExpectedBox box = RefusalBox(target);
+  box.alsoContains = reason;
+  return box;
+}
+
+ExpectedBox ClearingFailedBox() { return {kSetupCaption, kClearingFailedText}; }
+
+ExpectedBox Win32ErrorBox() { return {L"Error", L"Error. Win32 error code is ", IDOK, true}; }
+
+ExpectedBox NotEnoughSpaceBox(const std::wstring& target, unsigned long neededMb,
+                              unsigned long freeMb) {
+  return {kSetupCaption,
+          L"Quorvella cannot be installed into the folder \"" + target +
+              L"\": there is not enough free space on its drive. Quorvella needs " +
+              std::to_wstring(neededMb) + L" MB, and " + std::to_wstring(freeMb) +
+              L" MB are free.\nPlease free some space or choose another folder and try again."};
+}
+
+ExpectedBox IncompleteBox(const std::wstring& relativePath) {
+  const std::wstring lead = L"Quorvella could not be installed: the file \"";
+  if (relativePath.empty()) return {kSetupCaption, lead, IDOK, true};
+  return {kSetupCaption,
+          lead + relativePath +
+              L"\" of the browser did not arrive complete. The earlier install was left as it "
+              L"was.\nPlease check the drive and try again."};
+}
 
 std::wstring WindowText(HWND window) {
   wchar_t text[4096] = {};
@@ -118,6 +172,15 @@ SetupProcess::~SetupProcess() {
   CloseHandle(process_);
 }
 
+bool SetupProcess::Terminate() {
+  if (process_ == nullptr) return false;
+  bool running = WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+  if (running) TerminateProcess(process_, 99);
+  EXPECT_EQ(WaitForSingleObject(process_, 10000), WAIT_OBJECT_0) << "setup did not end";
+  GetExitCodeProcess(process_, &exitCode_);
+  return running;
+}
+
 HWND SetupProcess::WaitForWindow(const wchar_t* className, DWORD timeoutMs) {
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (process_ != nullptr && GetTickCount64() < deadline) {
@@ -169,6 +232,33 @@ bool SetupProcess::WaitForExit(DWORD timeoutMs) {
   return false;
 }
 
+std::wstring PathArgument(const std::wstring& target) {
+  std::wstring text = target;
+  size_t backslashes = 0;
+  while (backslashes < text.size() && text[text.size() - 1 - backslashes] == L'\\') ++backslashes;
+  text.append(backslashes, L'\\');
+  return L"\"--path=" + text + L"\"";
+}
+
+SetupOutcome RunSetupCollectingBoxes(const std::wstring& arguments,
+                                     const std::wstring& currentDirectory) {
+  SetupOutcome outcome;
+  SetupProcess setup(arguments, currentDirectory);
+  if (!setup.Started()) return outcome;
+  outcome.exited = setup.WaitForExit(60000);
+  EXPECT_TRUE(outcome.exited) << "setup did not end in time";
+  outcome.exitCode = setup.ExitCode();
+  outcome.boxes = setup.UnansweredBoxes();
+  return outcome;
+}
+
+SetupOutcome RunUnattendedInstall(const std::wstring& target, const std::wstring& currentDirectory,
+                                  const std::vector<ExpectedBox>& expected,
+                                  WindowsVersion version) {
+  return RunSetup(L"--silent --no_registry_writes " + PathArgument(target), currentDirectory,
+                  expected, version);
+}
+
 SetupOutcome RunSetup(const std::wstring& arguments, const std::wstring& currentDirectory,
                       const std::vector<ExpectedBox>& expected, WindowsVersion version) {
   SetupOutcome outcome;
@@ -188,12 +278,18 @@ SetupOutcome RunSetup(const std::wstring& arguments, const std::wstring& current
     } else {
       EXPECT_EQ(Narrow(box.text), Narrow(want.text)) << Describe(box);
     }
+    if (!want.alsoContains.empty()) {
+      EXPECT_NE(box.text.find(want.alsoContains), std::wstring::npos)
+          << "expected the text to hold \"" << Narrow(want.alsoContains) << "\"; " << Describe(box);
+    }
     SetupProcess::Answer(box.box, want.answer);
+    outcome.boxes.push_back(box);
   }
   outcome.exited = setup.WaitForExit(60000);
   EXPECT_TRUE(outcome.exited) << "setup did not end in time";
   for (const MessageBoxSeen& box : setup.UnansweredBoxes()) {
     ADD_FAILURE() << "unexpected message box " << Describe(box);
+    outcome.boxes.push_back(box);
   }
   outcome.exitCode = setup.ExitCode();
   return outcome;

@@ -28,6 +28,7 @@ struct ExpectedBox {
   std::wstring text;     // the whole text; see textContains
   int answer = IDOK;     // button pressed
   bool textContains = false;  // `text` need only occur in the box's text
+  std::wstring alsoContains = L"";  // when not empty, the box's text must hold this too
 };
 
 class SetupProcess {
@@ -42,6 +43,9 @@ class SetupProcess {
   SetupProcess& operator=(const SetupProcess&) = delete;
 
   bool Started() const { return process_ != nullptr; }
+  // Ends the process from outside, as Task Manager would, and waits until it has ended. True
+  // when it was still running.
+  bool Terminate();
   DWORD ProcessId() const { return processId_; }
 
   // The first visible top-level window of the process with this class, or null after timeout.
@@ -69,6 +73,8 @@ class SetupProcess {
 struct SetupOutcome {
   bool exited = false;
   DWORD exitCode = STILL_ACTIVE;
+  // Every message box the run showed, in order: the expected ones, then any other.
+  std::vector<MessageBoxSeen> boxes;
 };
 
 // Runs setup to its end, expecting exactly the message boxes in `expected`, in order, and
@@ -78,6 +84,30 @@ SetupOutcome RunSetup(const std::wstring& arguments, const std::wstring& current
                       const std::vector<ExpectedBox>& expected = {},
                       WindowsVersion version = WindowsVersion::kWin10);
 
+// Runs setup to its end pressing OK on every message box, and gives the boxes: for tests that
+// accept one of several boxes.
+SetupOutcome RunSetupCollectingBoxes(const std::wstring& arguments,
+                                     const std::wstring& currentDirectory);
+
+// True when the box shows `want`'s caption and text (whole, or containing it).
+bool BoxMatches(const MessageBoxSeen& box, const ExpectedBox& want);
+
+// Fails the test unless the run showed exactly one box and it matches one of `alternatives`.
+void ExpectOneBoxOf(const SetupOutcome& outcome, const std::vector<ExpectedBox>& alternatives);
+
+// "[caption] "text"", for failure messages.
+std::string Describe(const MessageBoxSeen& box);
+
+// An unattended install into `target` without registry writes ("--silent --no_registry_writes"
+// and the folder), run as RunSetup runs it.
+SetupOutcome RunUnattendedInstall(const std::wstring& target, const std::wstring& currentDirectory,
+                                  const std::vector<ExpectedBox>& expected = {},
+                                  WindowsVersion version = WindowsVersion::kWin10);
+
+// The quoted `"--path=<target>"` argument; a backslash in front of the closing quote is doubled
+// so that it stays in the folder text.
+std::wstring PathArgument(const std::wstring& target);
+
 // Reads a message box of another process.
 MessageBoxSeen ReadMessageBox(HWND box);
 
@@ -86,5 +116,24 @@ std::wstring WindowText(HWND window);
 
 // The exact text of the refusal box for `target` is checked by content; this is its caption.
 constexpr wchar_t kSetupCaption[] = L"Quorvella Setup";
+
+// The message of a run that found a file of the earlier install in use.
+extern const wchar_t kClearingFailedText[];
+
+// The boxes of a failed run.
+// The refusal of `target`: its lead naming the folder as given; the reason follows it.
+ExpectedBox RefusalBox(const std::wstring& target);
+// The refusal of `target` for the reason whose text holds `reason`.
+ExpectedBox RefusalBox(const std::wstring& target, const std::wstring& reason);
+// A file of the earlier install in use: the clearing message.
+ExpectedBox ClearingFailedBox();
+// A Win32 error report, whatever its code.
+ExpectedBox Win32ErrorBox();
+// Too little space on the drive of `target`: both figures in whole MB.
+ExpectedBox NotEnoughSpaceBox(const std::wstring& target, unsigned long neededMb,
+                              unsigned long freeMb);
+// A payload file that did not arrive complete; `relativePath` within the payload folder, or
+// empty when any file may be named.
+ExpectedBox IncompleteBox(const std::wstring& relativePath);
 
 }  // namespace testing_support

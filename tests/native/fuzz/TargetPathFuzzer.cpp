@@ -6,9 +6,14 @@
 //   or a trailing separator;
 // - a child component appended to a path normalises to a folder inside it, ".." to one that
 //   holds it;
-// - an accepted target text is short enough, free of refused characters, absolute and no root.
+// - an accepted target text is short enough, free of refused characters, absolute and no root,
+//   and no folder name in it (the components after the root other than "." and "..") ends in a
+//   blank or a dot or is a device name;
+// - the text check gives only refusals of the text.
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/BoundedString.h"
 #include "FuzzInput.h"
@@ -70,6 +75,46 @@ void CheckNormalizedShape(const std::wstring& normalized) {
   }
 }
 
+// The folder names of a text after its root ("X:" or "\\server\share"), "." and ".." left out.
+std::vector<std::wstring> FolderNames(const std::wstring& path) {
+  size_t start = 2;
+  if (path[0] == L'\\' || path[0] == L'/') {
+    size_t separator = path.find_first_of(L"\\/", 2);
+    FUZZ_CHECK(separator != std::wstring::npos);
+    start = path.find_first_of(L"\\/", separator + 1);
+  }
+  std::vector<std::wstring> names;
+  std::wstring name;
+  for (size_t i = start; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      if (!name.empty() && name != L"." && name != L"..") names.push_back(name);
+      name.clear();
+    } else {
+      name.push_back(path[i]);
+    }
+  }
+  return names;
+}
+
+// A device name in any case, with or without an extension and blanks before it.
+bool IsDeviceName(const std::wstring& name) {
+  std::wstring base = name.substr(0, name.find(L'.'));
+  base.erase(base.find_last_not_of(L' ') + 1);
+  for (wchar_t& c : base) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  static const std::set<std::wstring> devices = [] {
+    std::set<std::wstring> all = {L"CON", L"PRN", L"AUX", L"NUL"};
+    for (const wchar_t* stem : {L"COM", L"LPT"}) {
+      for (wchar_t digit : std::wstring(L"0123456789\u00b9\u00b2\u00b3")) {
+        all.insert(std::wstring(stem) + digit);
+      }
+    }
+    return all;
+  }();
+  return devices.count(base) != 0;
+}
+
 bool IsRefusedCharacter(wchar_t c) {
   return c < 32 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
 }
@@ -113,7 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   TargetRefusal refusal = CheckTargetText(path.c_str());
-  FUZZ_CHECK(refusal >= kTargetAccepted && refusal <= kTargetIsFile);
+  FUZZ_CHECK(refusal == kTargetAccepted || refusal == kTargetEmpty || refusal == kTargetTooLong ||
+             refusal == kTargetNotAbsolute || refusal == kTargetBadCharacters ||
+             refusal == kTargetRoot || refusal == kTargetBadComponentEnd ||
+             refusal == kTargetDeviceName);
   if (refusal == kTargetAccepted) {
     FUZZ_CHECK(!path.empty() && path.size() <= kMaxTargetLength);
     for (size_t i = 0; i < path.size(); ++i) {
@@ -123,6 +171,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring accepted;
     FUZZ_CHECK(GuardedNormalize(path, kMaxTargetLength + 1, &accepted));
     FUZZ_CHECK(!IsRootPath(accepted.c_str()));
+    for (const std::wstring& name : FolderNames(path)) {
+      FUZZ_CHECK(name.back() != L'.' && name.back() != L' ');
+      FUZZ_CHECK(!IsDeviceName(name));
+    }
+  }
+  // A text refused for a folder name holds such a name.
+  if (refusal == kTargetBadComponentEnd || refusal == kTargetDeviceName) {
+    bool found = false;
+    for (const std::wstring& name : FolderNames(path)) {
+      found = found || (refusal == kTargetDeviceName ? IsDeviceName(name)
+                                                     : name.back() == L'.' || name.back() == L' ');
+    }
+    FUZZ_CHECK(found);
   }
   return 0;
 }

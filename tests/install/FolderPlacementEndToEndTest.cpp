@@ -1,0 +1,263 @@
+// Folders setup must not install into, given end to end: an earlier install holding links out of
+// it, a folder that is a link, the distribution reached through another drive letter or a link,
+// the user's personal folders, and folder texts that name something other than they seem to.
+// Each is refused with the refusal box and changes nothing, inside or outside the folder.
+#include <windows.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+#include "support/InstallRecord.h"
+#include "support/ScopedDrives.h"
+#include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
+#include "support/UnixShell.h"
+
+namespace {
+
+using namespace testing_support;
+
+const wchar_t kSetupFolderReason[] = L"it is the folder setup runs from";
+const wchar_t kProtectedFolderReason[] =
+    L"it is a Windows, Program Files, user profile or personal folder";
+
+class FolderPlacementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = FreshTestFolder();
+    distribution_ = MakeDistribution(root_ + L"\\dist");
+  }
+
+  // Runs setup for `target`, expecting `box` and the refusal's exit code; the whole test folder
+  // (the distribution, which is the run's current directory, with it) stays as it was.
+  void ExpectRefused(const std::wstring& target, const ExpectedBox& box) {
+    FolderSnapshot everything(root_);
+    SetupOutcome outcome = RunUnattendedInstall(target, distribution_.folder, {box});
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
+    everything.ExpectUnchanged("the test folder");
+  }
+
+  std::wstring root_;
+  Distribution distribution_;
+};
+
+// A link in the earlier install, to a folder or a file outside it, at its top or deep inside a
+// payload folder: deleting the install through it would delete what it points to.
+TEST_F(FolderPlacementTest, AnEarlierInstallHoldingALinkIsRefusedNamingItAndNothingOutsideChanges) {
+  const std::wstring target = root_ + L"\\Quorvella";
+  ASSERT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
+  const std::wstring outside = root_ + L"\\outside";
+  WriteTextFile(outside + L"\\folder\\keep.txt", "not the browser's");
+  WriteTextFile(outside + L"\\folder\\sub\\deep.txt", "not the browser's either");
+  WriteTextFile(outside + L"\\file.txt", "a file of the user");
+
+  const struct {
+    const char* what;
+    std::wstring entry;
+    std::wstring pointsTo;
+  } cases[] = {
+      {"a link to a folder", L"Profile Link", outside + L"\\folder"},
+      {"a link to a file", L"notes.txt", outside + L"\\file.txt"},
+      {"a link to a folder inside a payload folder", L"132.0.6834.226\\Locales\\linked",
+       outside + L"\\folder"},
+      {"a link in place of a payload file", L"132.0.6834.226\\resources.pak", outside + L"\\file.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring link = target + L"\\" + c.entry;
+    std::wstring aside = link + L".aside";
+    bool replaced = IsFile(link);
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(link.c_str(), aside.c_str()));
+    }
+    MakeUnixLink(link, c.pointsTo);
+    ASSERT_TRUE(PathExists(link));
+
+    FolderSnapshot everything(root_);
+    SetupOutcome outcome = RunUnattendedInstall(target, distribution_.folder, {RefusalBox(target)});
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_NE(outcome.boxes[0].text.find(c.entry), std::wstring::npos)
+        << "the box does not name the link: " << Describe(outcome.boxes[0]);
+    everything.ExpectUnchanged("the earlier install or what its link points to");
+    EXPECT_EQ(ReadTextFile(outside + L"\\folder\\sub\\deep.txt"), "not the browser's either");
+    EXPECT_EQ(ReadTextFile(outside + L"\\file.txt"), "a file of the user");
+
+    RemoveUnixLink(link);
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(aside.c_str(), link.c_str()));
+    }
+  }
+  // Without the links the install is setup's own again.
+  EXPECT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(target), InstalledTree());
+}
+
+// A target that is itself a link: renaming it aside would move the folder it points to.
+TEST_F(FolderPlacementTest, ATargetThatIsALinkIsRefusedAndTheFolderItPointsToStays) {
+  const std::wstring empty = root_ + L"\\empty";
+  CreateFolders(empty);
+  const std::wstring installed = root_ + L"\\installed";
+  ASSERT_EQ(RunUnattendedInstall(installed, distribution_.folder).exitCode, kExitSucceeded);
+  const std::wstring files = root_ + L"\\files";
+  WriteTextFile(files + L"\\letter.txt", "dear");
+
+  for (const std::wstring& pointsTo : {empty, installed, files}) {
+    SCOPED_TRACE(Narrow(pointsTo));
+    const std::wstring link = root_ + L"\\link";
+    MakeUnixLink(link, pointsTo);
+    ExpectRefused(link, RefusalBox(link));
+    ExpectRefused(link + L"\\", RefusalBox(link + L"\\"));
+    RemoveUnixLink(link);
+  }
+}
+
+// The payload folder and the current directory under other names: another drive letter for the
+// distribution or for a folder above it, and a linked folder leading to it. (Under Wine a folder
+// that a drive letter maps is that drive's root by its final path, whatever name opened it, so
+// each drive is mapped on its own.)
+TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloadStaysWhole) {
+  {
+    ScopedDriveAlias drive(L'P', distribution_.folder);
+    ASSERT_TRUE(drive.Ready());
+    ASSERT_TRUE(IsFile(drive.Root() + L"\\Quorvella\\chrome.exe"));
+    const struct {
+      std::wstring target;
+      const wchar_t* reason;
+    } cases[] = {
+        {drive.Root() + L"\\Quorvella", kSetupFolderReason},
+        {drive.Root() + L"\\Quorvella\\132.0.6834.226", kSetupFolderReason},
+        {drive.Root() + L"\\", L"it is the root of a drive"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(Narrow(c.target));
+      ExpectRefused(c.target, RefusalBox(c.target, c.reason));
+    }
+  }
+  {
+    ScopedDriveAlias drive(L'O', L"C:\\quorvella-tests");
+    ASSERT_TRUE(drive.Ready());
+    const std::wstring above = drive.Root() + root_.substr(root_.find_last_of(L'\\'));
+    ASSERT_TRUE(IsFile(above + L"\\dist\\Quorvella\\chrome.exe"));
+    for (const std::wstring& target : {above + L"\\dist\\Quorvella", above + L"\\dist", above}) {
+      SCOPED_TRACE(Narrow(target));
+      ExpectRefused(target, RefusalBox(target, kSetupFolderReason));
+    }
+  }
+  const std::wstring linked = root_ + L"\\dist-link";
+  MakeUnixLink(linked, distribution_.folder);
+  for (const std::wstring& target : {linked + L"\\Quorvella", linked}) {
+    SCOPED_TRACE(Narrow(target));
+    ExpectRefused(target, RefusalBox(target));
+  }
+  RemoveUnixLink(linked);
+}
+
+// Entries beside the install folder with the names setup works under (its marker, its staged
+// new install, the earlier install moved aside) that no run of setup left (no marker of
+// setup's beside them) are the user's: the run is refused, naming the entry, and leaves them.
+TEST_F(FolderPlacementTest, EntriesInThePlacesSetupWorksInThatItDidNotMakeAreRefusedAndKept) {
+  const std::wstring target = root_ + L"\\Quorvella";
+  ASSERT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
+  const struct {
+    std::wstring path;
+    const wchar_t* name;
+  } cases[] = {
+      {target + L".~setup\\letter.txt", L"Quorvella.~setup"},
+      {target + L".~setup", L"Quorvella.~setup"},
+      {target + L".~new\\letter.txt", L"Quorvella.~new"},
+      {target + L".~old\\chrome.exe", L"Quorvella.~old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    WriteTextFile(c.path, "the user's, whatever the name");
+    ExpectRefused(target, RefusalBox(target, c.name));
+    DeleteTestTree(root_ + L"\\" + c.name);
+  }
+}
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,
+                             path),
+            S_OK)
+      << "CSIDL " << csidl;
+  return path;
+}
+
+std::wstring KnownFolder(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  EXPECT_EQ(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path), S_OK);
+  std::wstring copy = path != nullptr ? path : L"";
+  CoTaskMemFree(path);
+  return copy;
+}
+
+std::wstring Parent(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+// Each personal folder of the user and of all users, and folders that hold one, refused whether
+// it holds files or not; a folder of its own inside one is a fine place for a per-user install.
+TEST_F(FolderPlacementTest, EachPersonalFolderAndAFolderHoldingOneIsRefused) {
+  const std::wstring protectedFolders[] = {
+      ShellFolder(CSIDL_DESKTOPDIRECTORY), ShellFolder(CSIDL_PERSONAL),
+      KnownFolder(FOLDERID_Downloads), ShellFolder(CSIDL_MYPICTURES), ShellFolder(CSIDL_MYMUSIC),
+      ShellFolder(CSIDL_MYVIDEO), ShellFolder(CSIDL_APPDATA), ShellFolder(CSIDL_LOCAL_APPDATA),
+      ShellFolder(CSIDL_STARTMENU), ShellFolder(CSIDL_PROGRAMS),
+      ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY), ShellFolder(CSIDL_COMMON_DOCUMENTS),
+      KnownFolder(FOLDERID_PublicDownloads), ShellFolder(CSIDL_COMMON_PICTURES),
+      ShellFolder(CSIDL_COMMON_MUSIC), ShellFolder(CSIDL_COMMON_VIDEO),
+      ShellFolder(CSIDL_COMMON_STARTMENU), ShellFolder(CSIDL_COMMON_PROGRAMS),
+      KnownFolder(FOLDERID_Public), ShellFolder(CSIDL_COMMON_APPDATA),
+      // Folders that hold one: AppData holds Roaming and Local, the Start menu's parents hold it.
+      Parent(ShellFolder(CSIDL_APPDATA)), Parent(ShellFolder(CSIDL_STARTMENU)),
+      Parent(ShellFolder(CSIDL_COMMON_STARTMENU)),
+  };
+  for (const std::wstring& folder : protectedFolders) {
+    SCOPED_TRACE(Narrow(folder));
+    ASSERT_FALSE(folder.empty());
+    FolderSnapshot inside(folder);
+    std::vector<std::wstring> beside = TopLevelNames(Parent(folder));
+    SetupOutcome outcome = RunUnattendedInstall(
+        folder, distribution_.folder, {RefusalBox(folder, kProtectedFolderReason)});
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
+    inside.ExpectUnchanged("the personal folder");
+    EXPECT_EQ(TopLevelNames(Parent(folder)), beside) << "something was made beside it";
+  }
+
+  const std::wstring perUser = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  RemoveInstallFolder(perUser);
+  EXPECT_EQ(RunUnattendedInstall(perUser, distribution_.folder).exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(perUser), InstalledTree());
+  RemoveInstallFolder(perUser);
+}
+
+// Texts Windows reads otherwise than they are written: a folder name ending in a blank or a dot
+// (dropped from the last name only), a device name in any component.
+TEST_F(FolderPlacementTest, FolderTextsThatNameSomethingElseAreRefusedAndCreateNothing) {
+  const struct {
+    std::wstring target;
+    const wchar_t* reason;
+  } cases[] = {
+      {root_ + L"\\New ", L"ends with a blank or a dot"},
+      {root_ + L"\\New \\Quorvella", L"ends with a blank or a dot"},
+      {root_ + L"\\D..\\Q", L"ends with a blank or a dot"},
+      {root_ + L"\\Quorvella.", L"ends with a blank or a dot"},
+      {root_ + L"\\CON", L"is the name of a device"},
+      {root_ + L"\\NUL.txt\\Quorvella", L"is the name of a device"},
+      {root_ + L"\\Apps\\com1", L"is the name of a device"},
+      {root_ + L"\\lpt9.log\\Q", L"is the name of a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.target));
+    ExpectRefused(c.target, RefusalBox(c.target, c.reason));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// The install engine in process: whole RunInstall calls from a scratch distribution, without
+// registry writes, with no window and no box. What each request gives (the result and the
+// progress positions), and the mechanism behind "all or nothing": the record, the kept entries,
+// what an ended run leaves beside the folder, the check of what the copy delivered, links and
+// programs of the earlier install, and the free space.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "install/InstallRun.h"
+#include "registry/RegistryLayout.h"
+#include "support/Distribution.h"
+#include "support/FileSystem.h"
+#include "support/InstallRecord.h"
+#include "support/RegistrySandbox.h"
+#include "support/ScopedDrives.h"
+#include "support/UnixShell.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr char kMarkerText[] =
+    "Quorvella Setup is at work here. Setup removes this file when it ends.\r\n";
+
+// What one run reported and returned.
+struct RunSeen {
+  InstallResult result;
+  std::vector<int> progress;
+};
+
+void RecordProgress(void* context, int position) {
+  static_cast<RunSeen*>(context)->progress.push_back(position);
+}
+
+std::string Positions(const std::vector<int>& progress) {
+  std::string text;
+  for (int position : progress) text += std::to_string(position) + " ";
+  return text;
+}
+
+// Success: 10, the copy's positions (rising, between 10 and 50), then 50, 70, 85, 100.
+void ExpectSuccessProgress(const std::vector<int>& progress) {
+  const std::vector<int> tail = {50, 70, 85, 100};
+  ASSERT_GE(progress.size(), 5u) << Positions(progress);
+  EXPECT_EQ(progress.front(), 10) << Positions(progress);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), progress.end() - 4)) << Positions(progress);
+  for (size_t i = 1; i + 4 < progress.size(); ++i) {
+    EXPECT_GT(progress[i], progress[i - 1]) << Positions(progress);
+    EXPECT_LT(progress[i], 50) << Positions(progress);
+  }
+}
+
+// Failure: 10, perhaps copy positions, and 0 as the last; never 50 or more.
+void ExpectFailureProgress(const std::vector<int>& progress) {
+  ASSERT_GE(progress.size(), 2u) << Positions(progress);
+  EXPECT_EQ(progress.front(), 10) << Positions(progress);
+  EXPECT_EQ(progress.back(), 0) << Positions(progress);
+  for (int position : progress) EXPECT_LT(position, 50) << Positions(progress);
+}
+
+std::string Describe(const InstallResult& result) {
+  return "status " + std::to_string(static_cast<int>(result.status)) + ", refusal " +
+         std::to_string(result.refusal) + ", error " + std::to_string(result.win32Error) +
+         ", detail \"" + Narrow(result.detail) + "\"";
+}
+
+// Entries of `folder` named like setup's staging: "<name>.~setup", ".~new" or ".~old".
+std::vector<std::wstring> StagingIn(const std::wstring& folder) {
+  std::vector<std::wstring> found;
+  for (const std::wstring& name : TopLevelNames(folder)) {
+    if (name.find(L".~") != std::wstring::npos) found.push_back(name);
+  }
+  return found;
+}
+
+std::vector<std::wstring> With(std::vector<std::wstring> entries,
+                               const std::vector<std::wstring>& more) {
+  entries.insert(entries.end(), more.begin(), more.end());
+  return SortedAsListed(entries);
+}
+
+// Starts `program` suspended: its image is mapped, as for a running program, and it runs no
+// code. Ended and waited for when the object goes.
+class SuspendedProgram {
+ public:
+  explicit SuspendedProgram(const std::wstring& program) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    EXPECT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &process_))
+        << Narrow(program) << " error " << GetLastError();
+  }
+  ~SuspendedProgram() { End(); }
+  void End() {
+    if (process_.hProcess == nullptr) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    process_ = {};
+  }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+};
+
+// A file held open by the test with the given sharing, until the object goes.
+class HeldFile {
+ public:
+  HeldFile(const std::wstring& path, DWORD access, DWORD share)
+      : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << Narrow(path) << " error " << GetLastError();
+  }
+  ~HeldFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// A Unix link for the object's lifetime: the test folder's clean-up cannot remove one.
+class ScopedLink {
+ public:
+  ScopedLink(const std::wstring& link, const std::wstring& pointsTo) : link_(link) {
+    MakeUnixLink(link, pointsTo);
+  }
+  ~ScopedLink() { RemoveUnixLink(link_); }
+  ScopedLink(const ScopedLink&) = delete;
+  ScopedLink& operator=(const ScopedLink&) = delete;
+
+ private:
+  std::wstring link_;
+};
+
+class InstallEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = FreshTestFolder();
+    distribution_ = MakeDistribution(root_ + L"\\dist");
+    // The test program starts in a folder outside every drive, which Wine cannot make current
+    // again; each run's current directory is set from, and put back to, the test folder.
+    ASSERT_TRUE(SetCurrentDirectoryW(root_.c_str()));
+  }
+
+  // One run for `target` from `currentDirectory` (the distribution when empty).
+  RunSeen Run(const std::wstring& target, const std::wstring& currentDirectory = L"") {
+    RunSeen seen;
+    ScopedCurrentDirectory directory(currentDirectory.empty() ? distribution_.folder
+                                                              : currentDirectory);
+    InstallRequest request;
+    request.targetFolder = target.c_str();
+    request.noRegistryWrites = true;
+    InstallObserver observer;
+    observer.context = &seen;
+    observer.progress = RecordProgress;
+    seen.result = RunInstall(request, observer);
+    return seen;
+  }
+
+  // A run that must succeed and leave `expected` in `target` and nothing beside it.
+  void ExpectInstalled(const std::wstring& target, const std::vector<std::wstring>& expected) {
+    RunSeen seen = Run(target);
+    EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
+    ExpectSuccessProgress(seen.progress);
+    EXPECT_EQ(ListTree(target), expected);
+    EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames());
+    std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
+    EXPECT_EQ(StagingIn(parent), std::vector<std::wstring>()) << "left beside the folder";
+  }
+
+  // A run that must fail with `status` and leave the whole test folder as it was.
+  RunSeen ExpectFailed(const std::wstring& target, InstallStatus status) {
+    FolderSnapshot everything(root_);
+    RunSeen seen = Run(target);
+    EXPECT_EQ(seen.result.status, status) << Describe(seen.result);
+    ExpectFailureProgress(seen.progress);
+    everything.ExpectUnchanged("the test folder");
+    return seen;
+  }
+
+  // An earlier install made by a run, with a file the user put there.
+  std::wstring MakeEarlierInstall(const std::wstring& target) {
+    RunSeen seen = Run(target);
+    EXPECT_TRUE(seen.result.Succeeded()) << Describe(seen.result);
+    WriteTextFile(target + L"\\notes.txt", "the user's notes");
+    return target;
+  }
+
+  std::wstring root_;
+  Distribution distribution_;
+};
+
+// Each request, the result it gives and what stays. The reinstall rows start from an install
+// made by a run, so their record is the engine's own.
+TEST_F(InstallEngineTest, EachRequestGivesItsResultAndItsProgress) {
+  struct Case {
+    const char* what;
+    std::function<std::wstring()> prepare;  // gives the target
+    InstallStatus status;
+    TargetRefusal refusal;
+    std::wstring detail;
+  };
+  const std::wstring& root = root_;
+  const std::vector<Case> cases = {
+      {"a missing folder two levels down", [&]() { return root + L"\\a\\b\\Q"; },
+       InstallStatus::kSucceeded, kTargetAccepted, L""},
+      {"an empty folder",
+       [&]() {
+         CreateFolders(root + L"\\empty");
+         return root + L"\\empty";
+       },
+       InstallStatus::kSucceeded, kTargetAccepted, L""},
+      {"an empty text", [&]() { return std::wstring(); },
+       InstallStatus::kRefused, kTargetEmpty, L""},
+      {"a drive root", [&]() { return std::wstring(L"C:\\"); },
+       InstallStatus::kRefused, kTargetRoot, L""},
+      {"a file",
+       [&]() {
+         WriteTextFile(root + L"\\file", "a file");
+         return root + L"\\file";
+       },
+       InstallStatus::kRefused, kTargetIsFile, L""},
+      {"a folder holding some chrome.exe",
+       [&]() {
+         WriteTextFile(root + L"\\tools\\chrome.exe", "a tool");
+         return root + L"\\tools";
+       },
+       InstallStatus::kRefused, kTargetNotEarlierInstall, L""},
+      {"the payload folder", [&]() { return distribution_.payload; },
+       InstallStatus::kRefused, kTargetSetupFolder, L""},
+      {"a folder inside the payload",
+       [&]() { return distribution_.payload + L"\\new"; },
+       InstallStatus::kRefused, kTargetSetupFolder, L""},
+      {"a folder holding the current directory", [&]() { return root; },
+       InstallStatus::kRefused, kTargetSetupFolder, L""},
+      {"the user's desktop",
+       [&]() {
+         wchar_t desktop[MAX_PATH] = {};
+         SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+         return std::wstring(desktop);
+       },
+       InstallStatus::kRefused, kTargetSystemFolder, L""},
+      {"a folder whose payload paths would reach MAX_PATH",
+       [&]() { return root + L"\\" + std::wstring(230 - root.size(), L'p'); },
+       InstallStatus::kRefused, kTargetPayloadPathTooLong, L""},
+      {"a folder below a file",
+       [&]() {
+         WriteTextFile(root + L"\\plain", "a file");
+         return root + L"\\plain\\Q";
+       },
+       InstallStatus::kWin32Error, kTargetAccepted, L""},
+      {"an earlier install whose user entry has a payload name",
+       [&]() {
+         std::wstring target = MakeEarlierInstall(root + L"\\clash");
+         std::vector<std::wstring> names = PayloadTopLevelNames();
+         names.erase(std::find(names.begin(), names.end(), L"uninstall.exe"));
+         WriteInstallRecord(target, names);
+         return target;
+       },
+       InstallStatus::kRefused, kTargetKeptEntryClash, L"uninstall.exe"},
+      {"a foreign folder of the staged install's name beside it",
+       [&]() {
+         std::wstring target = MakeEarlierInstall(root + L"\\taken");
+         WriteTextFile(target + L".~new\\mine.txt", "not setup's");
+         return target;
+       },
+       InstallStatus::kRefused, kTargetWorkFolderInTheWay, root + L"\\taken.~new"},
+      {"a foreign file of the marker's name beside it",
+       [&]() {
+         std::wstring target = MakeEarlierInstall(root + L"\\marked");
+         WriteTextFile(target + L".~setup", "not setup's");
+         return target;
+       },
+       InstallStatus::kRefused, kTargetWorkFolderInTheWay, root + L"\\marked.~setup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring target = c.prepare();
+    if (c.status == InstallStatus::kSucceeded) {
+      ExpectInstalled(target, InstalledTree());
+      continue;
+    }
+    RunSeen seen = ExpectFailed(target, c.status);
+    EXPECT_EQ(seen.result.refusal, c.refusal) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), c.detail);
+    if (c.status == InstallStatus::kWin32Error) {
+      EXPECT_NE(seen.result.win32Error, 0u);
+    }
+  }
+}
+
+TEST_F(InstallEngineTest, WithoutAPayloadTheRunFailsWithTheFileNotFoundError) {
+  std::wstring elsewhere = root_ + L"\\elsewhere";
+  CreateFolders(elsewhere);
+  FolderSnapshot everything(root_);
+  RunSeen seen = Run(root_ + L"\\Q", elsewhere);
+  EXPECT_EQ(seen.result.status, InstallStatus::kPayloadMissing) << Describe(seen.result);
+  EXPECT_EQ(seen.result.win32Error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ExpectFailureProgress(seen.progress);
+  everything.ExpectUnchanged("the test folder");
+}
+
+// The record names what the run installed; a reinstall deletes what the record names and keeps
+// the rest, user folders with their content included.
+TEST_F(InstallEngineTest, AReinstallReplacesWhatTheRecordNamesAndKeepsEverythingElse) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames());
+  WriteTextFile(target + L"\\Profile\\Default\\Bookmarks", "bookmarks");
+  // Only the earlier payload had "old-only"; its record names it.
+  WriteTextFile(target + L"\\old-only\\gone.dat", "earlier payload");
+  std::vector<std::wstring> names = PayloadTopLevelNames();
+  names.push_back(L"old-only");
+  WriteInstallRecord(target, names);
+
+  ExpectInstalled(target, With(InstalledTree(), {L"notes.txt", L"Profile\\",
+                                                 L"Profile\\Default\\",
+                                                 L"Profile\\Default\\Bookmarks"}));
+  EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+}
+
+// A folder without a record is an earlier install only where the Uninstall entry says so; then
+// all of it is the install's and nothing is kept.
+TEST_F(InstallEngineTest, AnInstallFromBeforeRecordsIsReplacedWholeWhereItIsRegistered) {
+  RegistrySandbox sandbox;
+  std::wstring target = root_ + L"\\Legacy";
+  WriteTextFile(target + L"\\chrome.exe", "old browser");
+  WriteTextFile(target + L"\\old-only\\profile.dat", "old data");
+  ExpectFailed(target, InstallStatus::kRefused);
+
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    SCOPED_TRACE(root == HKEY_CURRENT_USER ? "current user" : "all users");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(root, layout::kUninstallKeyPath, &key), ERROR_SUCCESS);
+    // Registered with another spelling of the same folder.
+    std::wstring location = target + L"\\";
+    for (wchar_t& c : location) c = static_cast<wchar_t>(towupper(c));
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(location.c_str()),
+                   static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    ExpectInstalled(target, InstalledTree());
+    RegDeleteKeyW(root, layout::kUninstallKeyPath);
+    // Ready for the other root: an install from before records again.
+    DeleteFileW((target + L"\\" + kInstallRecordName).c_str());
+  }
+}
+
+// A run ended from outside leaves its marker, staged install and earlier install beside the
+// folder in one of a few states; the next run puts each right first: it finishes the swap or
+// brings the earlier install back, and keeps the user's file either way.
+TEST_F(InstallEngineTest, TheNextRunPutsRightWhatAnEndedRunLeftBesideTheFolder) {
+  struct Case {
+    const char* what;
+    bool targetThere;  // the install folder holds the earlier install (or, with "old", the new)
+    bool newComplete;  // "new" holds a complete copy with its record
+    bool newPartial;   // "new" holds part of a copy
+    bool oldThere;     // "old" holds the earlier install
+  };
+  const Case cases[] = {
+      {"ended during the copy", true, false, true, false},
+      {"ended before the swap, the copy complete", true, true, false, false},
+      {"ended after moving the earlier install aside", false, true, false, true},
+      {"ended after moving it aside with the copy incomplete", false, false, true, true},
+      {"ended after the swap, before the earlier install was deleted", true, false, false, true},
+      {"ended after making the marker", true, false, false, false},
+  };
+  const std::wstring earlier = root_ + L"\\earlier";
+  MakeEarlierInstall(earlier);
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring target = root_ + L"\\Q" + std::to_wstring(++index);
+    WriteTextFile(target + L".~setup", kMarkerText);
+    if (c.oldThere) {
+      ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(earlier)) + " " +
+                               ShellQuoted(HostPath(target + L".~old"))),
+                0);
+    }
+    if (c.targetThere) {
+      // With "old" there the folder is the new install, without the user's file yet.
+      ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(earlier)) + " " +
+                               ShellQuoted(HostPath(target))),
+                0);
+      if (c.oldThere) DeleteFileW((target + L"\\notes.txt").c_str());
+    }
+    if (c.newComplete || c.newPartial) {
+      std::wstring staged = target + L".~new";
+      ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(distribution_.payload)) + " " +
+                               ShellQuoted(HostPath(staged))),
+                0);
+      if (c.newComplete) WriteInstallRecord(staged, PayloadTopLevelNames());
+      if (c.newPartial) DeleteFileW((staged + L"\\uninstall.exe").c_str());
+    }
+
+    ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+  }
+}
+
+TEST_F(InstallEngineTest, TheMarkerOfAnotherRunningSetupStopsTheRunAndStays) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  std::wstring marker = target + L".~setup";
+  WriteTextFile(marker, kMarkerText);
+  // The running setup keeps its marker open, sharing reading only.
+  HeldFile held(marker, GENERIC_WRITE, FILE_SHARE_READ);
+  ExpectFailed(target, InstallStatus::kInUse);
+}
+
+// Wine's shell copy skips a payload file that another program holds open without sharing and
+// still returns 0; the check of what arrived finds the file missing.
+TEST_F(InstallEngineTest, ACopyMissingAPayloadFileIsRefusedByTheCheckOfWhatArrived) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  HeldFile held(distribution_.payload + L"\\132.0.6834.226\\Locales\\de.pak", GENERIC_READ, 0);
+  RunSeen seen = ExpectFailed(target, InstallStatus::kIncomplete);
+  EXPECT_EQ(std::wstring(seen.result.detail), L"132.0.6834.226\\Locales\\de.pak");
+}
+
+// The browser running from the earlier install: its image may be opened for DELETE (a running
+// program may be renamed), not for writing. A file held open is found the same way.
+TEST_F(InstallEngineTest, AProgramOfTheEarlierInstallRunningStopsTheRunUntilItEnds) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  for (const wchar_t* program : {L"chrome.exe", L"uninstall.exe"}) {
+    SCOPED_TRACE(Narrow(program));
+    SuspendedProgram running(target + L"\\" + program);
+    ExpectFailed(target, InstallStatus::kInUse);
+  }
+  {
+    HeldFile held(target + L"\\132.0.6834.226\\resources.pak", GENERIC_READ, FILE_SHARE_READ);
+    ExpectFailed(target, InstallStatus::kInUse);
+  }
+  ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+}
+
+// Links: one in the earlier install (to a folder or to a file, at the top or deep inside) is
+// refused by name; a folder that is a link is refused. What they point to stays.
+TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefused) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  WriteTextFile(root_ + L"\\outside\\folder\\keep.txt", "the user's");
+  WriteTextFile(root_ + L"\\outside\\file.txt", "the user's");
+  const struct {
+    const wchar_t* entry;
+    const wchar_t* pointsTo;
+  } links[] = {
+      {L"Linked Folder", L"\\outside\\folder"},
+      {L"linked.txt", L"\\outside\\file.txt"},
+      {L"132.0.6834.226\\Locales\\linked", L"\\outside\\folder"},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(Narrow(link.entry));
+    ScopedLink made(target + L"\\" + link.entry, root_ + link.pointsTo);
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), link.entry);
+  }
+
+  ScopedLink linkedInstall(root_ + L"\\Linked Install", target);
+  RunSeen seen = ExpectFailed(root_ + L"\\Linked Install", InstallStatus::kRefused);
+  EXPECT_EQ(seen.result.refusal, kTargetIsLink) << Describe(seen.result);
+}
+
+// The payload folder under other names: another drive letter for the distribution, a link to
+// it. By final path and file identity each is the payload, the current directory or a folder
+// holding them.
+TEST_F(InstallEngineTest, TheDistributionUnderOtherNamesIsRefused) {
+  ScopedDriveAlias alias(L'W', distribution_.folder);
+  ASSERT_TRUE(alias.Ready());
+  ScopedLink link(root_ + L"\\dist-link", distribution_.folder);
+  for (const std::wstring& target :
+       {alias.Root() + L"\\Quorvella", alias.Root() + L"\\Quorvella\\inside",
+        root_ + L"\\dist-link\\Quorvella"}) {
+    SCOPED_TRACE(Narrow(target));
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetSetupFolder) << Describe(seen.result);
+  }
+}
+
+// A drive of its own: the space check refuses a payload larger than its free space, naming
+// both figures; on a drive large enough the bar moves while the copy runs.
+TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
+  for (int i = 0; i < 150; ++i) {
+    WriteTextFile(distribution_.payload + L"\\bulk\\part" + std::to_wstring(i) + L".bin",
+                  std::string(64 * 1024, static_cast<char>('a' + i % 26)));
+  }
+  {
+    ScopedTmpfsDrive small(L'U', "size=4m");
+    ASSERT_TRUE(small.Ready());
+    FolderSnapshot everything(root_);
+    RunSeen seen = Run(small.Root() + L"\\Quorvella");
+    EXPECT_EQ(seen.result.status, InstallStatus::kNotEnoughSpace) << Describe(seen.result);
+    EXPECT_GT(seen.result.neededBytes, 150ull * 64 * 1024);
+    EXPECT_LT(seen.result.freeBytes, seen.result.neededBytes);
+    EXPECT_GT(seen.result.freeBytes, 3ull * 1024 * 1024);
+    ExpectFailureProgress(seen.progress);
+    EXPECT_EQ(ListTree(small.Root()), std::vector<std::wstring>());
+    everything.ExpectUnchanged("the test folder");
+  }
+  ScopedTmpfsDrive large(L'V', "size=64m");
+  ASSERT_TRUE(large.Ready());
+  RunSeen seen = Run(large.Root() + L"\\Quorvella");
+  EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
+  ExpectSuccessProgress(seen.progress);
+  EXPECT_GE(seen.progress.size(), 6u) << "no position during the copy: "
+                                      << Positions(seen.progress);
+}
+
+}  // namespace

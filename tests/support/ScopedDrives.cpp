@@ -1,0 +1,82 @@
+#include "support/ScopedDrives.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+#include <gtest/gtest.h>
+
+#include "support/FileSystem.h"
+#include "support/UnixShell.h"
+
+namespace testing_support {
+
+namespace {
+
+std::string Environment(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+  EXPECT_TRUE(length > 0 && length < MAX_PATH) << Narrow(name) << " is not set";
+  return Narrow(value);
+}
+
+// "$WINEPREFIX/dosdevices/q:" for drive Q, refusing the letters the prefix itself uses.
+std::string DriveLink(wchar_t letter) {
+  wchar_t lower = static_cast<wchar_t>(towlower(letter));
+  EXPECT_TRUE(lower >= L'e' && lower <= L'z' && lower != L't')
+      << "drive " << static_cast<char>(letter) << ": belongs to the prefix";
+  return Environment(L"WINEPREFIX") + "/dosdevices/" + static_cast<char>(lower) + ":";
+}
+
+std::wstring RootOf(wchar_t letter) {
+  return std::wstring(1, static_cast<wchar_t>(towupper(letter))) + L":";
+}
+
+}  // namespace
+
+ScopedTmpfsDrive::ScopedTmpfsDrive(wchar_t letter, const std::string& options)
+    : letter_(letter),
+      mountPoint_(Environment(L"QUORVELLA_WINE_ROOT") + "/mounts/" +
+                  static_cast<char>(towlower(letter))),
+      link_(DriveLink(letter)) {
+  std::string mountPoint = ShellQuoted(mountPoint_);
+  // A mount left by a test that was killed is taken down first.
+  int status = RunUnixCommand("mkdir -p " + mountPoint + " && { ! mountpoint -q " + mountPoint +
+                              " || umount -l " + mountPoint + "; } && mount -t tmpfs -o " +
+                              ShellQuoted(options) + " tmpfs " + mountPoint + " && ln -sfn " +
+                              mountPoint + " " + ShellQuoted(link_));
+  EXPECT_EQ(status, 0) << "cannot mount a tmpfs with " << options << " as "
+                       << Narrow(Root());
+  ready_ = status == 0 && IsDirectory(Root() + L"\\");
+  EXPECT_TRUE(ready_) << Narrow(Root()) << " is not a drive";
+}
+
+ScopedTmpfsDrive::~ScopedTmpfsDrive() {
+  std::string mountPoint = ShellQuoted(mountPoint_);
+  EXPECT_EQ(RunUnixCommand("rm -f " + ShellQuoted(link_) + "; ! mountpoint -q " + mountPoint +
+                           " || umount -l " + mountPoint),
+            0)
+      << "cannot unmount " << mountPoint_;
+}
+
+std::wstring ScopedTmpfsDrive::Root() const { return RootOf(letter_); }
+
+bool ScopedTmpfsDrive::SetReadOnly(bool readOnly) {
+  return RunUnixCommand(std::string("mount -o remount,") + (readOnly ? "ro " : "rw ") +
+                        ShellQuoted(mountPoint_)) == 0;
+}
+
+ScopedDriveAlias::ScopedDriveAlias(wchar_t letter, const std::wstring& folder)
+    : letter_(letter), link_(DriveLink(letter)) {
+  ready_ = RunUnixCommand("ln -sfn " + ShellQuoted(HostPath(folder)) + " " + ShellQuoted(link_)) == 0 &&
+           IsDirectory(Root() + L"\\");
+  EXPECT_TRUE(ready_) << "cannot map " << Narrow(Root()) << " to " << Narrow(folder);
+}
+
+ScopedDriveAlias::~ScopedDriveAlias() {
+  EXPECT_EQ(RunUnixCommand("rm -f " + ShellQuoted(link_)), 0) << link_;
+}
+
+std::wstring ScopedDriveAlias::Root() const { return RootOf(letter_); }
+
+}  // namespace testing_support
