@@ -44,17 +44,17 @@ const RefusalReason kRefusalReasons[] = {
     {kTargetDeviceName,
      L"a folder name in it (such as CON, NUL or COM1) is the name of a device."},
     {kTargetIsLink, L"it is a link to another folder."},
-    // The refusals below name an entry: the entry follows the text.
+    // The refusals below always name an entry, on a line of its own after the text.
     {kTargetHoldsLink,
      L"the earlier install in it holds a link to a place outside it, and setup never deletes "
-     L"through a link. The link is"},
+     L"through a link."},
     {kTargetKeptEntryClash,
      L"it holds an entry of your own that the new install would replace. Setup keeps what you "
-     L"put into the install folder; please move or rename the entry first. The entry is"},
+     L"put into the install folder; please move or rename the entry first."},
     {kTargetWorkFolderInTheWay,
      L"setup works under names beside it (the folder's name followed by .~setup, .~new or "
      L".~old), and something setup did not make has one of them. Please move or rename it "
-     L"first. It is"},
+     L"first."},
 };
 
 const wchar_t* ReasonText(TargetRefusal refusal) {
@@ -84,16 +84,11 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
   } else {
     AppendFolderLead(targetFolder, text);
     text->Append(ReasonText(result.refusal));
-    if (result.detail[0] != L'\0') {
-      text->Append(L" \"");
-      text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
-      text->Append(L"\".");
-    }
   }
   // A refusal that names an entry says which one, so the user can find it.
   if (result.detail[0] != L'\0') {
     text->Append(L"\nThe entry in question: \"");
-    text->Append(result.detail);
+    text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
     text->Append(L"\".");
   }
   text->Append(L"\nPlease choose another folder and try again.");

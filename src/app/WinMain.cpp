@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DefaultInstallFolder.h"
+#include "app/DistributionFolder.h"
 #include "app/ExistingInstall.h"
 #include "app/ExitCode.h"
 #include "app/InstallMessages.h"
@@ -97,6 +98,10 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   CommandLineOptions options = ScanArguments(count, arguments);
   if (options.logFile != nullptr) OpenSetupLog(options.logFile);
   LogStart(interactive);
+  if (UseSetupProgramFolderWithoutPayloadHere()) {
+    LogLine(L"No Quorvella folder in the current directory: the distribution beside the setup "
+            L"program is used.");
+  }
   if (options.systemLevel) g_perUser = 0;
   bool unattended = options.unattended != 0;
 

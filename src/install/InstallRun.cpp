@@ -164,12 +164,12 @@ bool WorthMonitoring(const PayloadFacts& facts) {
 }
 
 // Every payload entry must fit in the staged install, whose path is longer than the install
-// folder's:
-// folders below 248 characters, files (the record among them) below MAX_PATH.
+// folder's: folders below 248 characters, files (the record among them) below MAX_PATH.
 InstallResult CheckPayloadPaths(const PayloadFacts& facts, size_t stagedLength) {
   size_t record = wcslen(kInstallRecordName);
   size_t longestFile = facts.longestFile > record ? facts.longestFile : record;
-  if (stagedLength + (facts.longestFolder > 0 ? 1 + facts.longestFolder : 0) > kLongestFolderPath ||
+  size_t longestFolder = facts.longestFolder > 0 ? 1 + facts.longestFolder : 0;
+  if (stagedLength + longestFolder > kLongestFolderPath ||
       stagedLength + 1 + longestFile > kLongestFilePath) {
     return Refusal(kTargetPayloadPathTooLong);
   }

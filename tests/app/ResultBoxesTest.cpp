@@ -77,8 +77,8 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
       {"a refusal that names an entry", Refused(kTargetNotEarlierInstall, L"C:\\Q\\notes.txt"),
        L"C:\\Q", window, L"Quorvella Setup",
        L"Quorvella cannot be installed into the folder \"C:\\Q\": the folder holds files that are "
-       L"not an earlier Quorvella install. Setup replaces the whole content of the install "
-       L"folder, so it only installs into a new or empty folder or over an earlier install.\n"
+       L"not an earlier Quorvella install. Setup installs only into a new or empty folder or over "
+       L"an earlier Quorvella install.\n"
        L"The entry in question: \"C:\\Q\\notes.txt\".\n"
        L"Please choose another folder and try again.",
        MB_ICONERROR},

@@ -16,6 +16,7 @@
 #include "app/SetupWindowDriver.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/MessageBoxRecorder.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(SetupWindowInProcessTest, EachRunShowsItsBoxAndAFailedOneGivesTheControls
   EXPECT_EQ(box.style, static_cast<UINT>(MB_OK));
   EXPECT_EQ(box.owner, window_);
   EXPECT_EQ(g_barUnderBox, std::vector<int>({100}));
-  EXPECT_EQ(ListTree(target), PayloadTree());
+  EXPECT_EQ(ListTree(target), InstalledTree());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/SetupWindowDriver.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(SetupWindowResponsivenessTest, TheWindowAnswersAndItsBarFollowsTheCopyWhile
   ASSERT_TRUE(setup.WaitForExit());
   EXPECT_EQ(setup.ExitCode(), 0u);
   EXPECT_TRUE(setup.UnansweredBoxes().empty());
-  EXPECT_EQ(ListTree(target), ListTree(distribution.payload));
+  EXPECT_EQ(ListTree(target), With(ListTree(distribution.payload), {kInstallRecordName}));
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(SetupWindowTest, InstallsIntoTheProposedFolderOfTheCurrentUser) {
   ASSERT_TRUE(SamePath(WindowText(Edit(window)), proposal));
   Click(Button(window, kIdNoRegistry));
   InstallSucceeds(window);
-  EXPECT_EQ(ListTree(proposal), PayloadTree());
+  EXPECT_EQ(ListTree(proposal), InstalledTree());
   RemoveQuorvellaItem(proposal);
 }
 

@@ -12,6 +12,7 @@
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/HiddenWindowStation.h"
+#include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/SetupLogFile.h"
 #include "support/SetupProcess.h"
@@ -162,7 +163,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       }
       EXPECT_EQ(events.back(), ExitEvent(c.exitCode, c.meaning));
       if (c.exitCode == 1) {
-        EXPECT_EQ(ListTree(target), PayloadTree());
+        EXPECT_EQ(ListTree(target), InstalledTree());
         DeleteTestTree(target);
       }
       EXPECT_FALSE(PathExists(target)) << "a failed run installed something";
@@ -196,7 +197,7 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   WriteTextFile(distribution_.payload + L"\\next-version.txt", "2");
   std::wstring log = logs_ + L"\\upgrade.log";
   EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
-  EXPECT_EQ(ListTree(target), ListTree(distribution_.payload));
+  EXPECT_EQ(ListTree(target), With(ListTree(distribution_.payload), {kInstallRecordName}));
   EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for the current user into " + Narrow(target)));
 
   // An install for all users is upgraded for all users: its registration stays under
@@ -225,6 +226,39 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
       RunSetup(L"--silent", distribution_.folder, {{kSetupCaption, kNoFolderText}});
   EXPECT_EQ(fresh.exitCode, 5u);
   EXPECT_EQ(ListTree(root_), before);
+}
+
+// A deployment tool may unpack the distribution and start setup from another current
+// directory: the payload and the font beside the setup program are used then, and the
+// current directory stays as it was.
+TEST_F(UnattendedDeploymentTest, WithoutAPayloadHereTheDistributionBesideTheProgramIsUsed) {
+  const std::wstring program = distribution_.folder + L"\\QuorvellaSetup.exe";
+  CopyFileOrFail(ProgramFolder() + L"\\QuorvellaSetup.exe", program);
+  std::wstring elsewhere = root_ + L"\\elsewhere";
+  CreateFolders(elsewhere);
+  std::wstring target = root_ + L"\\target";
+  std::wstring log = logs_ + L"\\beside.log";
+  std::wstring commandLine = L"\"" + program + L"\" --silent --no_registry_writes " +
+                             Quoted(L"--path=", target) + L" " + Quoted(L"--log=", log);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             elsewhere.c_str(), &startup, &process))
+      << GetLastError();
+  DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "setup did not end";
+  EXPECT_EQ(exitCode, 1u);
+  EXPECT_EQ(ListTree(target), InstalledTree());
+  EXPECT_EQ(ListTree(elsewhere).size(), 0u);
+  EXPECT_TRUE(Holds(ReadLogEvents(log), "No Quorvella folder in the current directory: the "
+                                         "distribution beside the setup program is used."));
+  DeleteFileW(program.c_str());
 }
 
 TEST_F(UnattendedDeploymentTest, TheLogOfASuccessAndOfAFailureHoldsTheirStepsAndBoxes) {
@@ -301,7 +335,7 @@ TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenNeitherStopsTheInstallNo
                                         L" " + Quoted(L"--log=", c.log),
                                     distribution_.folder);
     EXPECT_EQ(outcome.exitCode, 1u);
-    EXPECT_EQ(ListTree(target), PayloadTree());
+    EXPECT_EQ(ListTree(target), InstalledTree());
     DeleteTestTree(target);
     EXPECT_EQ(ListTree(root_), before) << "the log left something behind";
   }

@@ -17,6 +17,7 @@
 
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
 
@@ -636,7 +637,7 @@ TEST_F(DeploymentDocsTest, EachWingetInstallerInstallsWhereAndAsTheDocumentsSay)
       SetupOutcome outcome = RunSetup(arguments, content_.folder);
       EXPECT_TRUE(IsSuccessCode(outcome.exitCode)) << "exit code " << outcome.exitCode;
       const std::wstring folder = allUsers ? DocumentedFolder(true) : location;
-      EXPECT_EQ(ListTree(folder), PayloadTree()) << Narrow(folder);
+      EXPECT_EQ(ListTree(folder), InstalledTree()) << Narrow(folder);
       EXPECT_FALSE(allUsers && PathExists(location)) << "the machine scope took the location";
       ExpectRegisteredAsDocumented(allUsers, false);
       EXPECT_TRUE(LogWritten(log)) << Narrow(log);
@@ -645,19 +646,20 @@ TEST_F(DeploymentDocsTest, EachWingetInstallerInstallsWhereAndAsTheDocumentsSay)
   }
 }
 
-// winget upgrade gives no --location: setup finds the earlier per-user install's folder itself.
+// winget upgrade gives no --location: setup finds the earlier per-user install's folder itself
+// and keeps what the user put there.
 TEST_F(DeploymentDocsTest, AnUpgradeWithoutALocationReplacesTheEarlierInstall) {
   const Yaml& user = Installer("user");
   const std::wstring location = root_ + L"\\Apps Folder\\Quorvella";
   const std::wstring log = root_ + L"\\upgrade.log";
   SetupOutcome first = RunSetup(WingetArguments(user, "Silent", log, location), content_.folder);
   ASSERT_TRUE(IsSuccessCode(first.exitCode)) << "exit code " << first.exitCode;
-  WriteTextFile(location + L"\\left by the earlier install.txt", "old");
+  WriteTextFile(location + L"\\notes of the user.txt", "mine");
   DeleteFileW(log.c_str());
 
   SetupOutcome upgrade = RunSetup(WingetArguments(user, "Silent", log, L""), content_.folder);
   EXPECT_TRUE(IsSuccessCode(upgrade.exitCode)) << "exit code " << upgrade.exitCode;
-  EXPECT_EQ(ListTree(location), PayloadTree());
+  EXPECT_EQ(ListTree(location), With(InstalledTree(), {L"notes of the user.txt"}));
   ExpectRegisteredAsDocumented(false, false);
   EXPECT_TRUE(LogWritten(log));
 }
@@ -686,7 +688,7 @@ TEST_F(DeploymentDocsTest, TheDeploymentToolCommandsInstallWhereTheirDetectionRu
     EXPECT_NE(std::find(successCodes.begin(), successCodes.end(), code), successCodes.end())
         << "exit code " << code;
     const std::wstring folder = DocumentedFolder(run.allUsers);
-    EXPECT_EQ(ListTree(folder), PayloadTree()) << Narrow(folder);
+    EXPECT_EQ(ListTree(folder), InstalledTree()) << Narrow(folder);
     ExpectRegisteredAsDocumented(run.allUsers, run.windows7);
     EXPECT_TRUE(LogWritten(LogOf(run.command))) << Narrow(LogOf(run.command));
   }

@@ -22,11 +22,6 @@ using namespace testing_support;
 
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
 
-std::vector<std::wstring> With(std::vector<std::wstring> tree, const std::vector<std::wstring>& more) {
-  tree.insert(tree.end(), more.begin(), more.end());
-  return SortedAsListed(tree);
-}
-
 // The entries of `tree` (ListTreeWithContents lines) that start with one of `names`.
 std::vector<std::wstring> EntriesUnder(const std::vector<std::wstring>& tree,
                                        const std::vector<std::wstring>& names) {

@@ -81,12 +81,6 @@ std::vector<std::wstring> StagingIn(const std::wstring& folder) {
   return found;
 }
 
-std::vector<std::wstring> With(std::vector<std::wstring> entries,
-                               const std::vector<std::wstring>& more) {
-  entries.insert(entries.end(), more.begin(), more.end());
-  return SortedAsListed(entries);
-}
-
 // Starts `program` suspended: its image is mapped, as for a running program, and it runs no
 // code. Ended and waited for when the object goes.
 class SuspendedProgram {

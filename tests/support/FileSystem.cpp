@@ -156,6 +156,11 @@ std::vector<std::wstring> SortedAsListed(std::vector<std::wstring> entries) {
   return entries;
 }
 
+std::vector<std::wstring> With(std::vector<std::wstring> tree, const std::vector<std::wstring>& more) {
+  tree.insert(tree.end(), more.begin(), more.end());
+  return SortedAsListed(tree);
+}
+
 std::vector<std::wstring> ListTree(const std::wstring& root) {
   std::vector<std::wstring> entries;
   ListBelow(root, L"", &entries);

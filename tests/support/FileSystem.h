@@ -44,6 +44,8 @@ std::vector<std::wstring> ListTreeWithContents(const std::wstring& root);
 std::vector<std::wstring> TopLevelNames(const std::wstring& folder);
 // `entries` sorted as ListTree sorts them.
 std::vector<std::wstring> SortedAsListed(std::vector<std::wstring> entries);
+// `tree` with `more` entries, sorted as ListTree sorts them.
+std::vector<std::wstring> With(std::vector<std::wstring> tree, const std::vector<std::wstring>& more);
 
 std::wstring CurrentDirectory();
 
