@@ -7,12 +7,23 @@
 
 namespace {
 
-// The open log file, read and changed only while `g_lock` is held. The lock is made by the first
-// open, before any other thread exists, and never deleted: a thread that logs late may still
-// enter it.
+// The log file's full path (a heap block), null while no log is open; read and changed only
+// while `g_lock` is held. The lock is made by the first open, before any other thread exists,
+// and never deleted: a thread that logs late may still enter it.
+// The file is opened for each line and closed after it, so that the run holds no handle on it
+// between lines: a log inside the install folder is then no file in use for the run's checks,
+// and it moves with the earlier install's other kept entries.
 CRITICAL_SECTION g_lock;
 bool g_lockMade = false;
-HANDLE g_file = INVALID_HANDLE_VALUE;
+wchar_t* g_path = nullptr;
+
+HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
+  // Appending only, so every write lands at the end, also when another run appends to the same
+  // file at the same time; sharing everything, so the short open never stands in the way of
+  // a reader, another run or a rename.
+  return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 struct StepName {
   InstallStep step;
@@ -146,9 +157,13 @@ void WriteLine(const WideText& text) {
     return;
   }
   EnterCriticalSection(&g_lock);
-  if (g_file != INVALID_HANDLE_VALUE) {
+  if (g_path != nullptr) {
+    // A log that went away (moved, deleted) is not made again: the line is dropped.
+    KernelHandle file(OpenForAppending(g_path, OPEN_EXISTING));
     DWORD written = 0;
-    WriteFile(g_file, buffer, static_cast<DWORD>(bytes), &written, nullptr);
+    if (file.Valid() && GetFileType(file.Get()) == FILE_TYPE_DISK) {
+      WriteFile(file.Get(), buffer, static_cast<DWORD>(bytes), &written, nullptr);
+    }
   }
   LeaveCriticalSection(&g_lock);
 }
@@ -163,7 +178,7 @@ const wchar_t* StepText(InstallStep step) {
 bool IsLogOpen() {
   if (!g_lockMade) return false;
   EnterCriticalSection(&g_lock);
-  bool open = g_file != INVALID_HANDLE_VALUE;
+  bool open = g_path != nullptr;
   LeaveCriticalSection(&g_lock);
   return open;
 }
@@ -172,26 +187,31 @@ bool IsLogOpen() {
 
 bool OpenSetupLog(const wchar_t* path) {
   if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || IsLogOpen()) return false;
-  // Appending only, so every write lands at the end, also when another run appends to the same
-  // file at the same time (which is why writing is shared as well as reading).
-  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  KernelHandle file(OpenForAppending(path, OPEN_ALWAYS));
+  if (!file.Valid()) return false;
   // A device name (CON, NUL, COM1, also inside a folder on older Windows) opens a character
   // device, a pipe's name a pipe: only a file on a disk takes the log.
   // A read-only file is left as it is, also where the file system would let the write through.
   BY_HANDLE_FILE_INFORMATION information = {};
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.Get(), &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    CloseHandle(file);
     return false;
   }
+  // The full path, so that the lines land in this file also after the current directory changed.
+  DWORD capacity = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (capacity == 0) return false;
+  HeapBlock fullPath(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(wchar_t)));
+  wchar_t* full = static_cast<wchar_t*>(fullPath.Get());
+  if (full == nullptr) return false;  // no memory: no log
+  DWORD length = GetFullPathNameW(path, capacity, full, nullptr);
+  if (length == 0 || length >= capacity) return false;
   if (!g_lockMade) {
     InitializeCriticalSection(&g_lock);
     g_lockMade = true;
   }
   EnterCriticalSection(&g_lock);
-  g_file = file;
+  g_path = static_cast<wchar_t*>(fullPath.Release());
   LeaveCriticalSection(&g_lock);
   return true;
 }
@@ -199,8 +219,8 @@ bool OpenSetupLog(const wchar_t* path) {
 void CloseSetupLog() {
   if (!g_lockMade) return;
   EnterCriticalSection(&g_lock);
-  if (g_file != INVALID_HANDLE_VALUE) CloseHandle(g_file);
-  g_file = INVALID_HANDLE_VALUE;
+  if (g_path != nullptr) HeapFree(GetProcessHeap(), 0, g_path);
+  g_path = nullptr;
   LeaveCriticalSection(&g_lock);
 }
 

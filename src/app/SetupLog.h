@@ -10,8 +10,9 @@
 
 #include "install/InstallRun.h"
 
-// Opens `path` for appending, creating the file when missing; true when the log is open. Only a
-// file on a disk takes the log: a folder, a device (CON, NUL, COM1, a "\\.\" path), a pipe, a
+// Opens the log at `path`, creating the file when missing; true when the log is open. Each line
+// is appended by an open of its own, to the file at the full path `path` had here; a line for a
+// file that is gone by then is dropped. Only a file on a disk takes the log: a folder, a device (CON, NUL, COM1, a "\\.\" path), a pipe, a
 // file that may not be written or a path that cannot be opened leaves the log closed, as does a
 // log already open. The first call comes at start-up, before any other thread exists.
 bool OpenSetupLog(const wchar_t* path);

@@ -343,4 +343,19 @@ TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenNeitherStopsTheInstallNo
   SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A log kept inside the install folder is a file of the user's there: the reinstall neither
+// counts it as in use nor loses it, and the log holds the whole run, its exit code last.
+TEST_F(UnattendedDeploymentTest, ALogInsideTheInstallFolderStopsNothingAndMovesWithIt) {
+  std::wstring target = root_ + L"\\Apps\\Quorvella";
+  std::wstring command = L"--silent --no_registry_writes " + Quoted(L"--path=", target);
+  ASSERT_EQ(RunSetup(command, distribution_.folder).exitCode, 1u);
+  std::wstring log = target + L"\\setup.log";
+  EXPECT_EQ(RunSetup(command + L" " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"setup.log"}));
+  std::vector<std::string> events = ReadLogEvents(log);
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(Holds(events, "Step checks: succeeded after N ms"));
+  EXPECT_EQ(events.back(), ExitEvent(1, "unattended install succeeded"));
+}
+
 }  // namespace
