@@ -14,6 +14,7 @@
 #include "support/HiddenWindowStation.h"
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
+#include "support/ScopedDrives.h"
 #include "support/SetupLogFile.h"
 #include "support/SetupProcess.h"
 
@@ -169,6 +170,45 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       EXPECT_FALSE(PathExists(target)) << "a failed run installed something";
       EXPECT_EQ(ListTree(earlier), earlierTree) << "the earlier install changed";
     }
+  }
+}
+
+// A drive too small for the payload, where boxes are seen and where nobody sees them: exit code
+// 4, the box (or its text in the log) with the figures, and nothing on the drive.
+TEST_F(UnattendedDeploymentTest, NotEnoughSpaceExitsFourWhereBoxesAreSeenAndWhereNobodySeesThem) {
+  HiddenWindowStation station;
+  ASSERT_TRUE(station.Ready());
+  Distribution large = MakeDistribution(root_ + L"\\large");
+  WriteTextFile(large.payload + L"\\resources.pak", std::string(2 * 1024 * 1024, 'r'));
+  ScopedTmpfsDrive drive(L'L', "size=1m");
+  ASSERT_TRUE(drive.Ready());
+  const std::wstring target = drive.Root() + L"\\Quorvella";
+  const std::wstring shortOfSpace = L"there is not enough free space on its drive. Quorvella needs 3 MB";
+  for (bool seen : {true, false}) {
+    SCOPED_TRACE(seen ? "boxes seen" : "nobody sees");
+    std::wstring log = logs_ + (seen ? L"\\seen.log" : L"\\hidden.log");
+    std::wstring arguments = L"--silent --no_registry_writes " + Quoted(L"--path=", target) + L" " +
+                             Quoted(L"--log=", log);
+    DWORD exitCode = STILL_ACTIVE;
+    if (seen) {
+      ExpectedBox box{kSetupCaption, shortOfSpace};
+      box.textContains = true;
+      exitCode = RunSetup(arguments, large.folder, {box}).exitCode;
+    } else {
+      SetupProcess setup(arguments, large.folder, WindowsVersion::kWin10, station.Desktop());
+      EXPECT_TRUE(setup.WaitForExit(20000)) << "the run did not end within 20 seconds";
+      exitCode = setup.ExitCode();
+    }
+    EXPECT_EQ(exitCode, 4u);
+    std::vector<std::string> events = ReadLogEvents(log);
+    ASSERT_FALSE(events.empty());
+    const std::string boxLine = std::string(seen ? "Message box shown: [" : "Message box not shown: [") +
+                                Narrow(kSetupCaption) + "]";
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::string& event) {
+      return event.rfind(boxLine, 0) == 0 && event.find(Narrow(shortOfSpace)) != std::string::npos;
+    })) << "no box with the figures in the log";
+    EXPECT_EQ(events.back(), ExitEvent(4, "not enough free space on the target's drive"));
+    EXPECT_TRUE(ListTree(drive.Root() + L"\\").empty()) << "the run left something on the drive";
   }
 }
 

@@ -19,6 +19,7 @@
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
+#include "support/ScopedDrives.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -414,66 +415,6 @@ DWORD RunToEnd(const std::wstring& arguments, const std::wstring& directory) {
   return setup.ExitCode();
 }
 
-std::string WinePrefix() {
-  char prefix[MAX_PATH] = {};
-  GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH);
-  return prefix;
-}
-
-// Runs a Linux shell script from inside the prefix (the tests run as root, so it may mount);
-// true when it ended with 0. Wine gives no handle to wait on for a Linux program, so the script
-// leaves its status in a file that the test waits for.
-bool RunShell(const std::string& script) {
-  const std::wstring status = L"C:\\quorvella-tests\\shell-status";
-  DeleteFileW(status.c_str());
-  const std::string unixStatus = WinePrefix() + "/drive_c/quorvella-tests/shell-status";
-  std::wstring line = Widen("sh -c \"(" + script + "); echo $? >'" + unixStatus + ".new'; mv '" +
-                            unixStatus + ".new' '" + unixStatus + "'\"");
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(L"\\\\?\\unix\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    ADD_FAILURE() << "cannot start sh, error " << GetLastError();
-    return false;
-  }
-  if (process.hThread != nullptr) CloseHandle(process.hThread);
-  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-  for (ULONGLONG deadline = GetTickCount64() + 30000;
-       !PathExists(status) && GetTickCount64() < deadline;) {
-    Sleep(20);
-  }
-  const std::string code = ReadTextFile(status);
-  DeleteFileW(status.c_str());
-  EXPECT_EQ(code, "0\n") << script;
-  return code == "0\n";
-}
-
-// A drive letter for a small tmpfs, for the lifetime of the object.
-class SmallDrive {
- public:
-  SmallDrive(char letter, int kilobytes) {
-    mountPoint_ = WinePrefix() + "/small-drive-" + letter;
-    link_ = WinePrefix() + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
-    mounted_ = RunShell("set -e; mkdir -p '" + mountPoint_ +
-                        "'; mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs '" +
-                        mountPoint_ + "'; ln -sfn '" + mountPoint_ + "' '" + link_ + "'");
-    root = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
-  }
-  ~SmallDrive() {
-    if (!mounted_) return;
-    RunShell("rm -f '" + link_ + "'; umount '" + mountPoint_ + "'; rmdir '" + mountPoint_ + "'");
-  }
-  SmallDrive(const SmallDrive&) = delete;
-  SmallDrive& operator=(const SmallDrive&) = delete;
-
-  std::wstring root;
-
- private:
-  std::string mountPoint_, link_;
-  bool mounted_ = false;
-};
-
 // ---------------------------------------------------------------------------------------------
 
 class DeploymentDocsTest : public testing::Test {
@@ -730,8 +671,10 @@ TEST_F(DeploymentDocsTest, EachDocumentedReturnCodeIsWhatSetupGivesForItsCase) {
   {
     Distribution large = MakeDistribution(root_ + L"\\large content");
     WriteTextFile(large.payload + L"\\resources.pak", std::string(2 * 1024 * 1024, 'r'));
-    SmallDrive drive('Q', 1024);
-    cases.push_back({"diskFull", "a 1 MB drive", run(drive.root + L"Quorvella", large.folder)});
+    ScopedTmpfsDrive drive(L'K', "size=1m");
+    ASSERT_TRUE(drive.Ready());
+    cases.push_back(
+        {"diskFull", "a 1 MB drive", run(drive.Root() + L"\\Quorvella", large.folder)});
   }
   cases.push_back(
       {"invalidParameter", "a refused folder", run(KnownFolder(CSIDL_WINDOWS), content_.folder)});
