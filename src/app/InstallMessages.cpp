@@ -3,6 +3,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SetupText.h"
 #include "common/BoundedString.h"
+#include "common/WideText.h"
 
 namespace {
 
@@ -129,8 +130,15 @@ void ComposeIncomplete(const InstallResult& result, WideText* text) {
                L"was.\nPlease check the drive and try again.");
 }
 
-}  // namespace
+// A message box's content.
+struct SetupMessage {
+  WideText text;
+  const wchar_t* caption = nullptr;
+  UINT style = MB_OK;
+};
 
+// The box that tells the user why the run for `targetFolder` failed. False for a success,
+// which has no box of its own here (the window says so itself).
 bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFolder,
                            SetupMessage* message) {
   if (targetFolder == nullptr) targetFolder = L"";
@@ -162,6 +170,8 @@ bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFol
   }
   return false;
 }
+
+}  // namespace
 
 void ShowFailureMessage(HWND owner, const InstallResult& result, const wchar_t* targetFolder) {
   SetupMessage message;

@@ -26,15 +26,15 @@ bool InstallWorker::Start(HWND window, const wchar_t* folder, const InstallReque
     SetLastError(ERROR_BUSY);
     return false;
   }
-  folder_ = CopyToHeap(folder != nullptr ? folder : L"");
-  if (folder_ == nullptr) return false;
+  folder_.Reset(CopyToHeap(folder != nullptr ? folder : L""));
+  if (!folder_.Valid()) return false;
   window_ = window;
   request_ = request;
-  request_.targetFolder = folder_;
+  request_.targetFolder = Folder();
   result_ = InstallResult();
   lastPosted_ = -1;
-  thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
-  if (thread_ == nullptr) {
+  thread_.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
+  if (!thread_.Valid()) {
     DWORD error = GetLastError();
     Release();
     SetLastError(error);
@@ -44,18 +44,14 @@ bool InstallWorker::Start(HWND window, const wchar_t* folder, const InstallReque
 }
 
 void InstallWorker::Join() {
-  if (thread_ == nullptr) return;
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  if (!thread_.Valid()) return;
+  WaitForSingleObject(thread_.Get(), INFINITE);
+  thread_.Close();
 }
 
 void InstallWorker::Release() {
   Join();
-  if (folder_ != nullptr) {
-    HeapFree(GetProcessHeap(), 0, folder_);
-    folder_ = nullptr;
-  }
+  folder_.Close();
   request_.targetFolder = nullptr;
 }
 

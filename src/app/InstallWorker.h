@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "common/Handles.h"
 #include "install/InstallRun.h"
 
 // Posted by the worker to the window that started it.
@@ -31,16 +32,18 @@ class InstallWorker {
   bool Start(HWND window, const wchar_t* folder, const InstallRequest& request);
 
   // True from a successful Start until Release.
-  bool Busy() const { return folder_ != nullptr; }
+  bool Busy() const { return folder_.Valid(); }
   // True while the thread has not been joined.
-  bool Running() const { return thread_ != nullptr; }
+  bool Running() const { return thread_.Valid(); }
 
   // Waits for the thread to end and closes its handle; for kRunEndedMessage. Afterwards
   // Result() holds how the run ended. Does nothing when no thread runs.
   void Join();
   const InstallResult& Result() const { return result_; }
   // The folder text the run was given; "" when idle.
-  const wchar_t* Folder() const { return folder_ != nullptr ? folder_ : L""; }
+  const wchar_t* Folder() const {
+    return folder_.Valid() ? static_cast<const wchar_t*>(folder_.Get()) : L"";
+  }
 
   // Joins a thread still running, then frees the folder text: the worker is idle again.
   void Release();
@@ -50,9 +53,9 @@ class InstallWorker {
   static void OnProgress(void* context, int position);
 
   HWND window_ = nullptr;
-  wchar_t* folder_ = nullptr;  // process heap
+  HeapBlock folder_;  // the folder text
   InstallRequest request_;
   InstallResult result_;
   int lastPosted_ = -1;  // touched by the run's threads only, never at the same time
-  HANDLE thread_ = nullptr;
+  KernelHandle thread_;
 };

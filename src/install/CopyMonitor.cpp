@@ -6,14 +6,15 @@ constexpr DWORD kReportIntervalMs = 100;
 constexpr int kFirstPosition = 10;
 constexpr int kLastPosition = 49;
 
-}  // namespace
-
+// Position 10 to 49 for `arrived` of `total` bytes.
 int CopyPosition(ULONGLONG arrived, ULONGLONG total) {
   if (total == 0) return kFirstPosition;
   if (arrived > total) arrived = total;
   return kFirstPosition +
          static_cast<int>(arrived * (kLastPosition - kFirstPosition) / total);
 }
+
+}  // namespace
 
 CopyMonitor::CopyMonitor(const wchar_t* volumeFolder, ULONGLONG payloadBytes, Report report,
                          void* context)

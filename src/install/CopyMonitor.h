@@ -34,6 +34,3 @@ class CopyMonitor {
   KernelHandle stop_;
   KernelHandle thread_;
 };
-
-// Position 10 to 49 for `arrived` of `total` bytes.
-int CopyPosition(ULONGLONG arrived, ULONGLONG total);

@@ -44,12 +44,11 @@ bool HoldsFile(const wchar_t* folder, const wchar_t* name) {
 // `finalPath` as its InstallLocation.
 bool IsRegisteredInstallLocation(const wchar_t* finalPath) {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(root, layout::kUninstallKeyPath, 0, KEY_QUERY_VALUE, &opened) !=
+    RegKey entry;
+    if (RegOpenKeyExW(root, layout::kUninstallKeyPath, 0, KEY_QUERY_VALUE, entry.Receive()) !=
         ERROR_SUCCESS) {
       continue;
     }
-    RegKey entry(opened);
     wchar_t location[MAX_PATH + 1] = {};
     DWORD type = 0;
     DWORD bytes = MAX_PATH * sizeof(wchar_t);

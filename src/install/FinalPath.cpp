@@ -128,8 +128,7 @@ bool ResolveFinalPath(const wchar_t* path, wchar_t* out, size_t capacity) {
       return bounded::Append(out, capacity, normalized + length);
     }
     if (isRoot) break;
-    while (length > 0 && normalized[length - 1] != L'\\') --length;
-    if (length > 0) --length;
+    length = ParentLength(normalized, length);
     if (length == 0) break;
   }
   return bounded::Copy(out, capacity, normalized);

@@ -12,6 +12,7 @@
 #include "install/Shortcuts.h"
 #include "install/Staging.h"
 #include "install/TargetFolderCheck.h"
+#include "install/TargetPathRules.h"
 #include "install/WorkerThread.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryRoots.h"
@@ -120,10 +121,7 @@ void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
   // The deepest existing part, or the folder above it when it is a file (a parent that is a
   // file fails later, when the marker is made).
   size_t length = target.existingLength;
-  if (!target.existingIsFolder) {
-    while (length > 0 && target.path[length - 1] != L'\\') --length;
-    if (length > 0) --length;
-  }
+  if (!target.existingIsFolder) length = ParentLength(target.path, length);
   if (!OpenablePrefix(target.path, length, volume->folder, MAX_PATH - 1) ||
       (volume->folder[wcslen(volume->folder) - 1] != L'\\' &&
        !bounded::Append(volume->folder, L"\\"))) {

@@ -6,13 +6,6 @@
 
 namespace {
 
-// Length of the parent of path[0, length): up to the last separator, or 0 at a root.
-size_t ParentLength(const wchar_t* path, size_t length) {
-  size_t end = length;
-  while (end > 0 && path[end - 1] != L'\\') --end;
-  return end > 0 ? end - 1 : 0;
-}
-
 // Expands the short (8.3) names of the deepest existing part of the normalised `full`, which
 // has `existingLength` characters, into `target->path`. A short name always holds a "~"; without
 // one the costly expansion is left out.

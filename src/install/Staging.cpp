@@ -7,6 +7,7 @@
 #include "install/ReplaceableTree.h"
 #include "install/RunResults.h"
 #include "install/ShellFileOperation.h"
+#include "install/TargetPathRules.h"
 
 namespace {
 
@@ -247,7 +248,6 @@ void Staging::RemoveCreatedParents() {
     wchar_t parent[MAX_PATH];
     // Only an empty folder goes: what is in it now is not this run's.
     if (!OpenablePrefix(target_.path, end, parent, MAX_PATH) || !RemoveDirectoryW(parent)) return;
-    while (end > 0 && target_.path[end - 1] != L'\\') --end;
-    if (end > 0) --end;
+    end = ParentLength(target_.path, end);
   }
 }

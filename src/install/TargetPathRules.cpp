@@ -173,6 +173,12 @@ bool IsRootPath(const wchar_t* normalized) {
   return normalized[root] == L'\0';
 }
 
+size_t ParentLength(const wchar_t* path, size_t length) {
+  size_t end = length;
+  while (end > 0 && path[end - 1] != L'\\') --end;
+  return end > 0 ? end - 1 : 0;
+}
+
 bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer) {
   size_t i = 0;
   for (; outer[i] != L'\0'; ++i) {

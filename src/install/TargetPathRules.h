@@ -51,3 +51,6 @@ bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer);
 
 // True when the normalised path is a drive or share root.
 bool IsRootPath(const wchar_t* normalized);
+
+// Length of the parent of path[0, length): up to its last separator, or 0 when it holds none.
+size_t ParentLength(const wchar_t* path, size_t length);
