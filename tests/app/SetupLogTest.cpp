@@ -13,6 +13,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SetupLog.h"
 #include "support/FileSystem.h"
+#include "support/MessageBoxRecorder.h"
 #include "support/SetupLogFile.h"
 
 namespace {
@@ -36,27 +37,20 @@ TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
   }
 }
 
-int g_boxesShown = 0;
-int WINAPI CountingMessageBox(HWND, const wchar_t*, const wchar_t*, UINT) {
-  ++g_boxesShown;
-  return IDRETRY;
-}
-
 TEST(MessageBoxesTest, WhereNobodySeesThemBoxesAreLoggedAndAnsweredWithoutChange) {
   std::wstring log = FreshTestFolder() + L"\\boxes.log";
   ASSERT_TRUE(OpenSetupLog(log.c_str()));
-  g_showMessageBox = CountingMessageBox;
+  MessageBoxRecorder recorder(IDRETRY);
   SetMessageBoxesShown(false);
   EXPECT_EQ(ShowSetupMessage(nullptr, L"Would you like to cancel?", L"Setup", MB_YESNO), IDNO);
   EXPECT_EQ(ShowSetupMessage(nullptr, L"First line\nsecond line\r\nthird", L"Setup",
                              MB_OK | MB_ICONERROR),
             IDOK);
   EXPECT_EQ(ShowSetupMessage(nullptr, L"Go on?", L"Setup", MB_OKCANCEL), IDCANCEL);
-  EXPECT_EQ(g_boxesShown, 0);
+  EXPECT_TRUE(recorder.Boxes().empty());
   SetMessageBoxesShown(true);
   EXPECT_EQ(ShowSetupMessage(nullptr, L"Seen", L"Setup", MB_OK), IDRETRY);
-  EXPECT_EQ(g_boxesShown, 1);
-  g_showMessageBox = MessageBoxW;
+  EXPECT_EQ(recorder.Boxes().size(), 1u);
   CloseSetupLog();
   LogLine(L"after the close");
 

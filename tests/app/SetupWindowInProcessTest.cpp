@@ -103,18 +103,6 @@ bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CH
 std::vector<int> g_barUnderBox;
 void NoteBar() { g_barUnderBox.push_back(BarPosition()); }
 
-// Runs in the current directory `folder` until the object goes.
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const std::wstring& folder) : previous_(CurrentDirectory()) {
-    EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str())) << Narrow(folder);
-  }
-  ~ScopedCurrentDirectory() { SetCurrentDirectoryW(previous_.c_str()); }
-
- private:
-  std::wstring previous_;
-};
-
 TEST_F(SetupWindowInProcessTest, ClosingTheWindowDeletesTheFontAndEndsTheLoopWithZero) {
   HFONT font = g_font;
   ASSERT_NE(font, nullptr);

@@ -15,10 +15,6 @@ namespace {
 
 using namespace testing_support;
 
-const wchar_t kNoPathText[] =
-    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
-    L"again.";
-
 // No folder on the command line and no registered install to upgrade: the run cannot be used.
 TEST(StartupTest, SilentWithoutAFolderSaysSoAndExitsFive) {
   RemoveRegistration();
@@ -27,7 +23,7 @@ TEST(StartupTest, SilentWithoutAFolderSaysSoAndExitsFive) {
   for (const wchar_t* arguments : {L"--silent", L"--silent --path=", L"--path= --silent --shortcuts"}) {
     SCOPED_TRACE(Narrow(arguments));
     SetupOutcome outcome =
-        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoPathText}});
+        RunSetup(arguments, distribution.folder, {{kSetupCaption, kNoFolderText}});
     EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(folder).size(), 1 + PayloadTree().size() + 1) << "the distribution changed";
@@ -124,7 +120,7 @@ TEST(StartupTest, ADefaultFolderThatDoesNotFitIsNoFolder) {
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, seen);
     ASSERT_EQ(Narrow(seen), Narrow(longProgramFiles)) << "the override has no effect";
     SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes --system-level",
-                                    distribution.folder, {{kSetupCaption, kNoPathText}});
+                                    distribution.folder, {{kSetupCaption, kNoFolderText}});
     EXPECT_EQ(outcome.exitCode, 5u);
   }
   EXPECT_EQ(ListTree(longProgramFiles).size(), 0u) << "nothing may be installed into a cut folder";

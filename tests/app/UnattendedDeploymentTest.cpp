@@ -22,13 +22,6 @@ namespace {
 
 using namespace testing_support;
 
-const wchar_t kNoFolderText[] =
-    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
-    L"again.";
-const wchar_t kInUseText[] =
-    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
-    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
-    L"them and try again.";
 const wchar_t kRootRefusalText[] =
     L"Quorvella cannot be installed into the folder \"C:\\\": it is the root of a drive or network "
     L"share.\nPlease choose another folder and try again.";
@@ -119,7 +112,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       {"no folder", L"", distribution_.folder, 5, "the folder or the command line cannot be used",
        kSetupCaption, kNoFolderText},
       {"a file of the earlier install in use", Quoted(L"--path=", earlier), distribution_.folder, 3,
-       "a file of the earlier install is in use, retry later", kSetupCaption, kInUseText,
+       "a file of the earlier install is in use, retry later", kSetupCaption, kClearingFailedText,
        earlier + L"\\chrome.exe"},
       {"no payload", toTarget, noPayload, 6, "the payload folder is missing or incomplete",
        L"Error", L"Error. Win32 error code is 2"},
@@ -287,7 +280,10 @@ TEST_F(UnattendedDeploymentTest, WithoutAPayloadHereTheDistributionBesideTheProg
                              elsewhere.c_str(), &startup, &process))
       << GetLastError();
   DWORD waited = WaitForSingleObject(process.hProcess, 30000);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+  if (waited != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);  // before the test's folders go
+  }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hThread);

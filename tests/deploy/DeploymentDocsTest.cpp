@@ -8,7 +8,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +24,6 @@
 namespace {
 
 using namespace testing_support;
-
-std::wstring Widen(const std::string& text) {
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size);
-  return result;
-}
 
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
@@ -390,6 +381,7 @@ DWORD RunCommand(const std::wstring& commandLine, const std::wstring& directory,
   } else {
     ADD_FAILURE() << Narrow(commandLine) << " did not end";
     TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 5000);  // before the test's folders go
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -104,9 +104,7 @@ TEST_F(FailedRunTest, ADriveTooSmallForThePayloadRefusesWithBothFiguresBeforeAny
   // The earlier install arrives while the drive has room; then a file of the user fills it.
   std::wstring target = drive.Root() + L"\\Apps\\Quorvella";
   EXPECT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
-  std::vector<std::wstring> installed = InstalledTree();
-  installed.push_back(L"132.0.6834.226\\big.pak");
-  installed = SortedAsListed(installed);
+  std::vector<std::wstring> installed = With(InstalledTree(), {L"132.0.6834.226\\big.pak"});
   ASSERT_EQ(ListTree(target), installed);
   std::wstring filler = drive.Root() + L"\\filler.bin";
   WriteFileOfSize(filler, (FreeBytes(drive.Root() + L"\\") - kMegabyte - kMegabyte / 2) / cluster * cluster);

@@ -118,9 +118,7 @@ TEST_F(FaultInstallTest, BlanksAndNonAsciiNamesInDistributionPayloadAndTarget) {
   SetupOutcome outcome =
       RunSetup(L"--silent --no_registry_writes " + PathArgument(target), distribution.folder);
   EXPECT_EQ(outcome.exitCode, kExitSucceeded);
-  std::vector<std::wstring> expected = InstalledTree();
-  expected.insert(expected.end(), std::begin(extra), std::end(extra));
-  EXPECT_EQ(ListTree(target), SortedAsListed(expected));
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {std::begin(extra), std::end(extra)}));
   EXPECT_EQ(ReadTextFile(target + L"-neighbour\\keep.txt"), "neighbour");
   EXPECT_EQ(ReadTextFile(target + L".txt"), "a file beside the target");
 }
@@ -165,9 +163,7 @@ TEST_F(ManyFilesInstallTest, APayloadOfTwentyThousandFilesArrivesWhole) {
   WriteInstallRecord(target, {L"chrome.exe", L"data"});
   std::vector<std::wstring> payload = ListTree(distribution_->payload);
   ASSERT_EQ(payload.size(), PayloadTree().size() + 1 + 20 + 200 + 20000);
-  std::vector<std::wstring> installed = payload;
-  installed.push_back(kInstallRecordName);
-  installed = SortedAsListed(installed);
+  std::vector<std::wstring> installed = With(payload, {kInstallRecordName});
 
   // The shell copies files one by one: allow minutes, not the usual seconds.
   SetupProcess setup(L"--silent --no_registry_writes " + PathArgument(target),

@@ -34,9 +34,6 @@ struct HostileCase {
   const wchar_t* reason = L"";  // with kRefusedBox: why the box says the folder was refused
 };
 
-const wchar_t kNoFolderText[] =
-    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
-    L"again.";
 const wchar_t kTooLong[] = L"the path is too long. It may have at most 243 characters.";
 const wchar_t kBadCharacters[] =
     L"the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
@@ -79,7 +76,7 @@ class HostileCommandLineTest : public testing::Test {
       case Outcome::kNoFolderBox: {
         SetupOutcome outcome =
             RunSetup(c.arguments, distribution_.folder, {{kSetupCaption, kNoFolderText}});
-        EXPECT_EQ(outcome.exitCode, 5u);
+        EXPECT_EQ(outcome.exitCode, kExitRefused);
         break;
       }
       case Outcome::kRefusedBox: {
@@ -93,7 +90,7 @@ class HostileCommandLineTest : public testing::Test {
       }
       case Outcome::kInstalled: {
         SetupOutcome outcome = RunSetup(c.arguments, distribution_.folder);
-        EXPECT_EQ(outcome.exitCode, 1u);
+        EXPECT_EQ(outcome.exitCode, kExitSucceeded);
         EXPECT_EQ(ListTree(c.installedInto), InstalledTree());
         DeleteTestTree(c.installedInto);
         break;

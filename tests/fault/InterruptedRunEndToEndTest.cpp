@@ -46,9 +46,7 @@ void AddManyFiles(const Distribution& distribution) {
 }
 
 std::vector<std::wstring> InstalledTreeOf(const Distribution& distribution) {
-  std::vector<std::wstring> tree = ListTree(distribution.payload);
-  tree.push_back(kInstallRecordName);
-  return SortedAsListed(tree);
+  return With(ListTree(distribution.payload), {kInstallRecordName});
 }
 
 class InterruptedRunTest : public testing::Test {

@@ -20,6 +20,7 @@
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(RepeatedInstallTest, TenAlternatingInstallsLeaveOneLayoutOneLinkPairPerSc
                              (perUser ? L"" : L" --system-level") + options[run % 4];
     testing_support::SetupOutcome outcome = testing_support::RunSetup(arguments, distribution_.folder);
     ASSERT_TRUE(outcome.exited);
-    ASSERT_EQ(outcome.exitCode, 1u);
+    ASSERT_EQ(outcome.exitCode, testing_support::kExitSucceeded);
     latestTarget[perUser] = target;
 
     HKEY scopeRoot = perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;

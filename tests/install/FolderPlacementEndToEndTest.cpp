@@ -25,6 +25,7 @@ namespace {
 using namespace testing_support;
 
 const wchar_t kSetupFolderReason[] = L"it is the folder setup runs from";
+const wchar_t kLinkReason[] = L"it is a link to another folder";
 const wchar_t kProtectedFolderReason[] =
     L"it is a Windows, Program Files, user profile or personal folder";
 
@@ -77,20 +78,22 @@ TEST_F(FolderPlacementTest, AnEarlierInstallHoldingALinkIsRefusedNamingItAndNoth
     if (replaced) {
       ASSERT_TRUE(MoveFileW(link.c_str(), aside.c_str()));
     }
-    MakeUnixLink(link, c.pointsTo);
-    ASSERT_TRUE(PathExists(link));
+    {
+      ScopedLink made(link, c.pointsTo);
+      ASSERT_TRUE(PathExists(link));
 
-    FolderSnapshot everything(root_);
-    SetupOutcome outcome = RunUnattendedInstall(target, distribution_.folder, {RefusalBox(target)});
-    EXPECT_EQ(outcome.exitCode, kExitRefused);
-    ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_NE(outcome.boxes[0].text.find(c.entry), std::wstring::npos)
-        << "the box does not name the link: " << Describe(outcome.boxes[0]);
-    everything.ExpectUnchanged("the earlier install or what its link points to");
-    EXPECT_EQ(ReadTextFile(outside + L"\\folder\\sub\\deep.txt"), "not the browser's either");
-    EXPECT_EQ(ReadTextFile(outside + L"\\file.txt"), "a file of the user");
-
-    RemoveUnixLink(link);
+      FolderSnapshot everything(root_);
+      SetupOutcome outcome = RunUnattendedInstall(
+          target, distribution_.folder,
+          {RefusalBox(target, L"holds a link to a place outside it")});
+      EXPECT_EQ(outcome.exitCode, kExitRefused);
+      ASSERT_EQ(outcome.boxes.size(), 1u);
+      EXPECT_NE(outcome.boxes[0].text.find(c.entry), std::wstring::npos)
+          << "the box does not name the link: " << Describe(outcome.boxes[0]);
+      everything.ExpectUnchanged("the earlier install or what its link points to");
+      EXPECT_EQ(ReadTextFile(outside + L"\\folder\\sub\\deep.txt"), "not the browser's either");
+      EXPECT_EQ(ReadTextFile(outside + L"\\file.txt"), "a file of the user");
+    }
     if (replaced) {
       ASSERT_TRUE(MoveFileW(aside.c_str(), link.c_str()));
     }
@@ -112,10 +115,9 @@ TEST_F(FolderPlacementTest, ATargetThatIsALinkIsRefusedAndTheFolderItPointsToSta
   for (const std::wstring& pointsTo : {empty, installed, files}) {
     SCOPED_TRACE(Narrow(pointsTo));
     const std::wstring link = root_ + L"\\link";
-    MakeUnixLink(link, pointsTo);
-    ExpectRefused(link, RefusalBox(link));
-    ExpectRefused(link + L"\\", RefusalBox(link + L"\\"));
-    RemoveUnixLink(link);
+    ScopedLink made(link, pointsTo);
+    ExpectRefused(link, RefusalBox(link, kLinkReason));
+    ExpectRefused(link + L"\\", RefusalBox(link + L"\\", kLinkReason));
   }
 }
 
@@ -152,12 +154,11 @@ TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloa
     }
   }
   const std::wstring linked = root_ + L"\\dist-link";
-  MakeUnixLink(linked, distribution_.folder);
+  ScopedLink made(linked, distribution_.folder);
   for (const std::wstring& target : {linked + L"\\Quorvella", linked}) {
     SCOPED_TRACE(Narrow(target));
-    ExpectRefused(target, RefusalBox(target));
+    ExpectRefused(target, RefusalBox(target, kSetupFolderReason));
   }
-  RemoveUnixLink(linked);
 }
 
 // Entries beside the install folder with the names setup works under (its marker, its staged

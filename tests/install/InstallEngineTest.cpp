@@ -118,24 +118,11 @@ class HeldFile {
   ~HeldFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  HANDLE Get() const { return handle_; }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
  private:
   HANDLE handle_;
-};
-
-// A Unix link for the object's lifetime: the test folder's clean-up cannot remove one.
-class ScopedLink {
- public:
-  ScopedLink(const std::wstring& link, const std::wstring& pointsTo) : link_(link) {
-    MakeUnixLink(link, pointsTo);
-  }
-  ~ScopedLink() { RemoveUnixLink(link_); }
-  ScopedLink(const ScopedLink&) = delete;
-  ScopedLink& operator=(const ScopedLink&) = delete;
-
- private:
-  std::wstring link_;
 };
 
 class InstallEngineTest : public testing::Test {

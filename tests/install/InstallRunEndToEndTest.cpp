@@ -76,9 +76,8 @@ TEST_F(InstallRunTest, ReplacesWhatAnEarlierInstallInstalledKeepsTheUsersFilesAn
   WriteTextFile(earlier + L"\\hidden.dat", "the user's hidden file");
   SetFileAttributesW((earlier + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
-  std::vector<std::wstring> expected = InstalledTree();
-  expected.push_back(L"hidden.dat");
-  EXPECT_EQ(ListTree(earlier), SortedAsListed(expected)) << "old-only files must be gone";
+  EXPECT_EQ(ListTree(earlier), With(InstalledTree(), {L"hidden.dat"}))
+      << "old-only files must be gone";
   EXPECT_EQ(ReadTextFile(earlier + L"\\hidden.dat"), "the user's hidden file");
   EXPECT_EQ(RecordedNames(earlier), PayloadTopLevelNames());
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/InstallRecord.h"
+
 namespace testing_support {
 
 std::wstring ProgramFolder() {
@@ -125,7 +127,7 @@ void RemoveInstallFolder(const std::wstring& path) {
   const std::wstring name = L"\\Quorvella";
   ASSERT_TRUE(path.size() > name.size() &&
               _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0 &&
-              (IsFile(path + L"\\QuorvellaInstall.txt") || IsFile(path + L"\\chrome.exe")))
+              (IsFile(path + L"\\" + kInstallRecordName) || IsFile(path + L"\\chrome.exe")))
       << "refusing to delete " << Narrow(path);
   DeleteTreeBelow(path);
   ASSERT_FALSE(PathExists(path)) << Narrow(path);

@@ -67,6 +67,10 @@ const wchar_t kClearingFailedText[] =
     L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
     L"them and try again.";
 
+const wchar_t kNoFolderText[] =
+    L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
+    L"again.";
+
 std::string Describe(const MessageBoxSeen& box) {
   return "[" + Narrow(box.caption) + "] \"" + Narrow(box.text) + "\"";
 }

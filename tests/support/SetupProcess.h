@@ -119,6 +119,8 @@ constexpr wchar_t kSetupCaption[] = L"Quorvella Setup";
 
 // The message of a run that found a file of the earlier install in use.
 extern const wchar_t kClearingFailedText[];
+// The message of an unattended run that has no folder to install into.
+extern const wchar_t kNoFolderText[];
 
 // The boxes of a failed run.
 // The refusal of `target`: its lead naming the folder as given; the reason follows it.

@@ -26,4 +26,19 @@ void MakeUnixLink(const std::wstring& linkPath, const std::wstring& pointsTo);
 // Removes the link itself (never what it points to).
 void RemoveUnixLink(const std::wstring& linkPath);
 
+// A Unix link for the object's lifetime, removed also when the test fails or returns early:
+// the test folder's clean-up cannot remove one.
+class ScopedLink {
+ public:
+  ScopedLink(const std::wstring& link, const std::wstring& pointsTo) : link_(link) {
+    MakeUnixLink(link, pointsTo);
+  }
+  ~ScopedLink() { RemoveUnixLink(link_); }
+  ScopedLink(const ScopedLink&) = delete;
+  ScopedLink& operator=(const ScopedLink&) = delete;
+
+ private:
+  std::wstring link_;
+};
+
 }  // namespace testing_support
