@@ -1,5 +1,7 @@
 #include "app/InstallWorker.h"
 
+#include "app/SetupLog.h"
+
 namespace {
 
 // How long the worker keeps trying to post its end when the window's queue is full, between
@@ -33,8 +35,7 @@ bool InstallWorker::Start(HWND window, const wchar_t* folder, const InstallReque
   request_.targetFolder = Folder();
   result_ = InstallResult();
   lastPosted_ = -1;
-  thread_.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
-  if (!thread_.Valid()) {
+  if (!thread_.Start(ThreadMain, this)) {
     DWORD error = GetLastError();
     Release();
     SetLastError(error);
@@ -43,11 +44,7 @@ bool InstallWorker::Start(HWND window, const wchar_t* folder, const InstallReque
   return true;
 }
 
-void InstallWorker::Join() {
-  if (!thread_.Valid()) return;
-  WaitForSingleObject(thread_.Get(), INFINITE);
-  thread_.Close();
-}
+void InstallWorker::Join() { thread_.Join(); }
 
 void InstallWorker::Release() {
   Join();
@@ -55,18 +52,19 @@ void InstallWorker::Release() {
   request_.targetFolder = nullptr;
 }
 
-DWORD WINAPI InstallWorker::ThreadMain(void* parameter) {
+void InstallWorker::ThreadMain(void* parameter) {
   InstallWorker* worker = static_cast<InstallWorker*>(parameter);
   InstallObserver observer;
   observer.context = worker;
   observer.progress = OnProgress;
+  observer.stepEnded = LogStepEnded;
+  observer.note = LogNote;
   worker->result_ = RunInstall(worker->request_, observer);
   // A window that is gone takes no messages; one whose queue is full (10,000 posted messages)
   // will have room again once it has handled some.
   while (!PostMessageW(worker->window_, kRunEndedMessage, 0, 0) && IsWindow(worker->window_)) {
     Sleep(kRepostDelayMs);
   }
-  return 0;
 }
 
 void InstallWorker::OnProgress(void* context, int position) {

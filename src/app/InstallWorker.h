@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/Handles.h"
+#include "common/WorkerThread.h"
 #include "install/InstallRun.h"
 
 // Posted by the worker to the window that started it.
@@ -34,7 +35,7 @@ class InstallWorker {
   // True from a successful Start until Release.
   bool Busy() const { return folder_.Valid(); }
   // True while the thread has not been joined.
-  bool Running() const { return thread_.Valid(); }
+  bool Running() const { return thread_.Running(); }
 
   // Waits for the thread to end and closes its handle; for kRunEndedMessage. Afterwards
   // Result() holds how the run ended. Does nothing when no thread runs.
@@ -49,7 +50,7 @@ class InstallWorker {
   void Release();
 
  private:
-  static DWORD WINAPI ThreadMain(void* parameter);
+  static void ThreadMain(void* parameter);
   static void OnProgress(void* context, int position);
 
   HWND window_ = nullptr;
@@ -57,5 +58,5 @@ class InstallWorker {
   InstallRequest request_;
   InstallResult result_;
   int lastPosted_ = -1;  // touched by the run's threads only, never at the same time
-  KernelHandle thread_;
+  WorkerThread thread_;
 };

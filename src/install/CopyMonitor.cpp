@@ -32,20 +32,18 @@ void CopyMonitor::Start() {
   if (report_ == nullptr || volumeFolder_[0] == L'\0' || !FreeBytes(&startFree_)) return;
   stop_ = KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_.Valid()) return;
-  thread_ = KernelHandle(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+  // Without a thread the bar stays where it is until the copy ends.
+  (void)thread_.Start(Run, this);
 }
 
 void CopyMonitor::Stop() {
-  if (!thread_.Valid()) return;
-  DWORD lastError = GetLastError();
+  if (!thread_.Running()) return;
   SetEvent(stop_.Get());
-  WaitForSingleObject(thread_.Get(), INFINITE);
-  thread_.Close();
+  thread_.Join();
   stop_.Close();
-  SetLastError(lastError);
 }
 
-DWORD WINAPI CopyMonitor::Run(void* self) {
+void CopyMonitor::Run(void* self) {
   CopyMonitor* monitor = static_cast<CopyMonitor*>(self);
   int reported = kFirstPosition;
   while (WaitForSingleObject(monitor->stop_.Get(), kReportIntervalMs) == WAIT_TIMEOUT) {
@@ -58,5 +56,4 @@ DWORD WINAPI CopyMonitor::Run(void* self) {
       monitor->report_(monitor->context_, position);
     }
   }
-  return 0;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/Handles.h"
+#include "common/WorkerThread.h"
 
 class CopyMonitor {
  public:
@@ -23,7 +24,7 @@ class CopyMonitor {
   void Stop();
 
  private:
-  static DWORD WINAPI Run(void* self);
+  static void Run(void* self);
   bool FreeBytes(ULONGLONG* free) const;
 
   const wchar_t* volumeFolder_;
@@ -32,5 +33,5 @@ class CopyMonitor {
   void* context_;
   ULONGLONG startFree_ = 0;
   KernelHandle stop_;
-  KernelHandle thread_;
+  WorkerThread thread_;
 };

@@ -14,13 +14,3 @@ RegistryRoots ComputeRegistryRoots(bool perUser, DWORD buildNumber) {
       buildNumber < kFirstPerUserRegistrationBuild ? HKEY_LOCAL_MACHINE : roots.scopeRoot;
   return roots;
 }
-
-DWORD WindowsBuildNumber() {
-  OSVERSIONINFOW version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-#ifdef _MSC_VER
-#pragma warning(suppress : 4996)
-#endif
-  GetVersionExW(&version);
-  return version.dwBuildNumber;
-}

@@ -12,6 +12,3 @@ struct RegistryRoots {
 // The scope's root (HKEY_CURRENT_USER for the current user, else HKEY_LOCAL_MACHINE), and the
 // registration root: HKEY_LOCAL_MACHINE before Windows 8 (build 9200), else the scope's root.
 RegistryRoots ComputeRegistryRoots(bool perUser, DWORD buildNumber);
-
-// The build number of the running Windows as GetVersionExW reports it.
-DWORD WindowsBuildNumber();

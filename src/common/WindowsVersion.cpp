@@ -1,4 +1,4 @@
-#include "app/OsMajorVersion.h"
+#include "common/WindowsVersion.h"
 
 #ifdef _MSC_VER
 #include <intrin.h>
@@ -29,4 +29,20 @@ const BYTE* ProcessEnvironmentBlock() {
 
 DWORD OsMajorVersion() {
   return *reinterpret_cast<const ULONG*>(ProcessEnvironmentBlock() + kPebOsMajorVersion);
+}
+
+ReportedVersion ReportedWindowsVersion() {
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+#ifdef _MSC_VER
+#pragma warning(suppress : 4996)
+#endif
+  BOOL known = GetVersionExW(&info);
+  ReportedVersion version;
+  if (!known) return version;
+  version.major = info.dwMajorVersion;
+  version.minor = info.dwMinorVersion;
+  version.build = info.dwBuildNumber;
+  version.known = true;
+  return version;
 }
