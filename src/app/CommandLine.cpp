@@ -35,9 +35,12 @@ CommandLineOptions ScanArguments(int count, const wchar_t* const* arguments) {
     const wchar_t* argument = arguments[index];
     if (argument == nullptr) continue;
     if (Contains(argument, L"--silent")) options.unattended = 1;
-    if (Contains(argument, L"--path=") && std::wcslen(argument) > kPathOptionLength &&
-        !options.HasFolder()) {
-      options.folder = argument + kPathOptionLength;
+    if (Contains(argument, L"--path=")) {
+      if (std::wcslen(argument) <= kPathOptionLength) {
+        options.emptyPath = 1;
+      } else if (!options.HasFolder()) {
+        options.folder = argument + kPathOptionLength;
+      }
     }
     if (Contains(argument, L"--system-level")) {
       options.systemLevel = 1;

@@ -17,6 +17,8 @@ struct CommandLineOptions {
   int noRegistryWrites = 0;
   int stillwrenMode = 0;
   int classicTheme = 0;
+  // An argument holds "--path=" and nothing after it: no folder came from it.
+  int emptyPath = 0;
   // The log file ("--log="): points into an argument, just after its first "--log=", or null.
   const wchar_t* logFile = nullptr;
 

@@ -1,35 +1,49 @@
 #include "app/DistributionFolder.h"
 
-#include <windows.h>
-
 #include "common/BoundedString.h"
 
 namespace {
 
-bool HoldsPayloadFolder(const wchar_t* folder) {
-  wchar_t payload[MAX_PATH];
+// "<folder>\Quorvella" into `payload` (MAX_PATH); a drive's root keeps one backslash.
+bool PayloadFolderOf(const wchar_t* folder, wchar_t* payload) {
   size_t length = wcslen(folder);
   const wchar_t* name = length > 0 && folder[length - 1] == L'\\' ? L"Quorvella" : L"\\Quorvella";
-  if (!bounded::Compose(payload, MAX_PATH, folder, name)) return false;
+  return bounded::Compose(payload, MAX_PATH, folder, name);
+}
+
+bool HoldsPayloadFolder(const wchar_t* folder) {
+  wchar_t payload[MAX_PATH];
+  if (!PayloadFolderOf(folder, payload)) return false;
   DWORD attributes = GetFileAttributesW(payload);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-}  // namespace
-
-bool UseSetupProgramFolderWithoutPayloadHere() {
-  wchar_t current[MAX_PATH];
-  DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
-  if (length > 0 && length < MAX_PATH && HoldsPayloadFolder(current)) return false;
-
-  wchar_t program[MAX_PATH];
-  length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+// The folder that holds the setup program, into `folder` (MAX_PATH).
+bool ProgramFolder(wchar_t* folder) {
+  DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  wchar_t* lastSeparator = wcsrchr(program, L'\\');
+  wchar_t* lastSeparator = wcsrchr(folder, L'\\');
   if (lastSeparator == nullptr) return false;
   // A program in a drive's root keeps the root's backslash.
-  if (lastSeparator > program && lastSeparator[-1] == L':') ++lastSeparator;
+  if (lastSeparator > folder && lastSeparator[-1] == L':') ++lastSeparator;
   *lastSeparator = L'\0';
-  if (!HoldsPayloadFolder(program)) return false;
-  return SetCurrentDirectoryW(program) != FALSE;
+  return true;
+}
+
+}  // namespace
+
+bool FindDistributionFolder(wchar_t* folder, wchar_t* payload, bool* besideProgram) {
+  *besideProgram = false;
+  wchar_t current[MAX_PATH];
+  DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+  bool currentKnown = length > 0 && length < MAX_PATH;
+  wchar_t program[MAX_PATH];
+  const wchar_t* chosen = currentKnown ? current : nullptr;
+  if ((!currentKnown || !HoldsPayloadFolder(current)) && ProgramFolder(program) &&
+      HoldsPayloadFolder(program)) {
+    chosen = program;
+    *besideProgram = true;
+  }
+  return chosen != nullptr && bounded::Copy(folder, MAX_PATH, chosen) &&
+         PayloadFolderOf(chosen, payload);
 }

@@ -1,8 +1,11 @@
 // Where setup finds its distribution: the payload folder "Quorvella" and the font beside it.
 #pragma once
 
-// Setup installs from its current directory. When that holds no "Quorvella" folder but the
-// folder of the setup program does (a deployment tool that unpacked the distribution and
-// started setup from elsewhere), that folder becomes the current directory, so the payload and
-// the font are both taken from it. Returns true when it changed the current directory.
-bool UseSetupProgramFolderWithoutPayloadHere();
+#include <windows.h>
+
+// The folder setup takes its distribution from: the current directory when it holds a
+// "Quorvella" folder; otherwise the setup program's own folder when that one does (a deployment
+// tool that unpacked the distribution and started setup from elsewhere), with `besideProgram`
+// set; otherwise the current directory. Writes it into `folder` (MAX_PATH characters) and its
+// payload folder into `payload` (MAX_PATH). False when neither could be read.
+bool FindDistributionFolder(wchar_t* folder, wchar_t* payload, bool* besideProgram);

@@ -2,7 +2,7 @@
 // deployment tools and scripts test them, so they are never renumbered.
 #pragma once
 
-#include "install/InstallRun.h"
+#include "install/InstallResult.h"
 
 enum ExitCode : int {
   // The setup window closed: after an install, Cancel or its close box. A start in window mode
@@ -12,10 +12,12 @@ enum ExitCode : int {
   // An unattended install ran and succeeded.
   kExitUnattendedSucceeded = 1,
   // An unattended install failed for another reason than the codes below: a copy, its
-  // verification or another file operation failed. Also an unattended run that could not start
-  // (no memory).
+  // verification or another file operation failed, or the new install is in place but what is
+  // left of the earlier one beside it could not be cleared away (a link, a name taken). Also an
+  // unattended run that could not start (no memory).
   kExitUnattendedFailed = 2,
-  // A file of the earlier install is in use (the browser is running): retry later.
+  // A file of the earlier install is in use (the browser is running), also when only what is
+  // left beside the new install could not be cleared away: retry later; the next run finishes.
   kExitInUse = 3,
   // Not enough free space on the target's drive.
   kExitNotEnoughSpace = 4,
@@ -36,6 +38,11 @@ inline ExitCode UnattendedExitCode(const InstallResult& result) {
     case InstallStatus::kPayloadMissing: return kExitPayloadMissing;
     case InstallStatus::kWin32Error:
     case InstallStatus::kIncomplete: return kExitUnattendedFailed;
+    case InstallStatus::kUnfinished:
+    case InstallStatus::kNotSwapped:
+      return result.refusal == kTargetAccepted && IsInUseError(result.win32Error)
+                 ? kExitInUse
+                 : kExitUnattendedFailed;
   }
   return kExitUnattendedFailed;
 }

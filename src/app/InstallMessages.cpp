@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/SetupText.h"
+#include "app/StepNames.h"
 #include "common/BoundedString.h"
 #include "common/WideText.h"
 
@@ -12,63 +13,82 @@ const wchar_t kClearingFailedText[] =
     L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
     L"them and try again.";
 
+// How a refusal box ends: what the user can do.
+enum class RefusalEnd {
+  kChooseAnother,  // the folder cannot be used: another one can
+  kMendFirst,      // the reason says what to do with the entry it names; then the same folder
+};
+
 // Why a folder was refused, as the refusal box says it after the folder.
 struct RefusalReason {
   TargetRefusal refusal;
+  RefusalEnd end;
   const wchar_t* text;
 };
 const RefusalReason kRefusalReasons[] = {
-    {kTargetEmpty, L"no folder was given."},
-    {kTargetTooLong, L"the path is too long. It may have at most 243 characters."},
-    {kTargetNotAbsolute,
+    {kTargetEmpty, RefusalEnd::kChooseAnother, L"no folder was given."},
+    {kTargetTooLong, RefusalEnd::kChooseAnother,
+     L"the path is too long. It may have at most 243 characters."},
+    {kTargetNotAbsolute, RefusalEnd::kChooseAnother,
      L"the path is not a full path. It must start with a drive letter (such as C:\\) or a "
      L"network share (such as \\\\server\\share)."},
-    {kTargetBadCharacters,
+    {kTargetBadCharacters, RefusalEnd::kChooseAnother,
      L"the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
      L"characters)."},
-    {kTargetRoot, L"it is the root of a drive or network share."},
-    {kTargetSystemFolder,
+    {kTargetRoot, RefusalEnd::kChooseAnother, L"it is the root of a drive or network share."},
+    {kTargetSystemFolder, RefusalEnd::kChooseAnother,
      L"it is a Windows, Program Files, user profile or personal folder (such as Desktop, "
      L"Documents or Downloads), or a folder that holds one."},
-    {kTargetSetupFolder,
+    {kTargetSetupFolder, RefusalEnd::kChooseAnother,
      L"it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
      L"payload folder or a folder that holds it."},
-    {kTargetPayloadPathTooLong,
+    {kTargetPayloadPathTooLong, RefusalEnd::kChooseAnother,
      L"files of the browser would get paths longer than Windows allows (259 characters). Please "
      L"choose a shorter folder path."},
-    {kTargetNotEarlierInstall,
+    {kTargetNotEarlierInstall, RefusalEnd::kChooseAnother,
      L"the folder holds files that are not an earlier Quorvella install. Setup installs only "
      L"into a new or empty folder or over an earlier Quorvella install."},
-    {kTargetIsFile, L"a file of that name exists."},
-    {kTargetBadComponentEnd,
+    {kTargetIsFile, RefusalEnd::kChooseAnother, L"a file of that name exists."},
+    {kTargetBadComponentEnd, RefusalEnd::kChooseAnother,
      L"a folder name in it ends with a blank or a dot, which Windows drops."},
-    {kTargetDeviceName,
+    {kTargetDeviceName, RefusalEnd::kChooseAnother,
      L"a folder name in it (such as CON, NUL or COM1) is the name of a device."},
-    {kTargetIsLink, L"it is a link to another folder."},
-    // The refusals below always name an entry, on a line of its own after the text.
-    {kTargetHoldsLink,
-     L"the earlier install in it holds a link to a place outside it, and setup never deletes "
-     L"through a link."},
-    {kTargetKeptEntryClash,
+    {kTargetIsLink, RefusalEnd::kChooseAnother, L"it is a link to another folder."},
+    {kTargetNoSuchDrive, RefusalEnd::kChooseAnother,
+     L"its drive or network share does not exist or cannot be reached."},
+    // The refusals below name an entry, on a line of its own after the text, and say what to
+    // do with it.
+    {kTargetHoldsLink, RefusalEnd::kMendFirst,
+     L"the earlier install in it holds a link to a place outside it, and setup never deletes or "
+     L"moves anything through a link. Please move the link out of the folder or delete it."},
+    {kTargetKeptEntryClash, RefusalEnd::kMendFirst,
      L"it holds an entry of your own that the new install would replace. Setup keeps what you "
-     L"put into the install folder; please move or rename the entry first."},
-    {kTargetWorkFolderInTheWay,
+     L"put into the install folder; please move or rename the entry."},
+    {kTargetWorkFolderInTheWay, RefusalEnd::kMendFirst,
      L"setup works under names beside it (the folder's name followed by .~setup, .~new or "
-     L".~old), and something setup did not make has one of them. Please move or rename it "
-     L"first."},
+     L".~old), and something setup did not make has one of them. Please move or rename it."},
+    {kTargetRecordUnreadable, RefusalEnd::kMendFirst,
+     L"the record in which setup lists what it installed there cannot be read, so setup cannot "
+     L"tell your files from the browser's and changes nothing. Please restore the record, or "
+     L"move your own files out of the folder and delete the record."},
+    {kTargetNotSetupsInstall, RefusalEnd::kMendFirst,
+     L"an earlier run of setup was ended while it replaced the install there, and the folder "
+     L"now holds something setup did not make. Setup keeps both installs beside it (the "
+     L"folder's name followed by .~new and .~old). Please move the folder away."},
+    {kTargetKeptEntryLeftAside, RefusalEnd::kMendFirst,
+     L"an earlier run of setup set an entry of yours aside, and an entry of that name is in the "
+     L"install folder again. Please move or rename one of the two."},
 };
 
-const wchar_t* ReasonText(TargetRefusal refusal) {
+const RefusalReason* FindReason(TargetRefusal refusal) {
   for (const RefusalReason& reason : kRefusalReasons) {
-    if (reason.refusal == refusal) return reason.text;
+    if (reason.refusal == refusal) return &reason;
   }
-  return L"";
+  return nullptr;
 }
 
-// `Quorvella cannot be installed into the folder "<folder>": ` with a text too long to be used
-// shown cut, so the box stays on the screen.
-void AppendFolderLead(const wchar_t* targetFolder, WideText* text) {
-  text->Append(L"Quorvella cannot be installed into the folder \"");
+// A folder text too long to be used is shown cut, so the box stays on the screen.
+void AppendFolder(const wchar_t* targetFolder, WideText* text) {
   size_t length = bounded::LengthWithin(targetFolder, kMaxTargetLength + 1);
   if (length > kMaxTargetLength) {
     text->Append(targetFolder, 100);
@@ -76,23 +96,40 @@ void AppendFolderLead(const wchar_t* targetFolder, WideText* text) {
   } else {
     text->Append(targetFolder, length);
   }
+}
+
+// `Quorvella cannot be installed into the folder "<folder>": `
+void AppendFolderLead(const wchar_t* targetFolder, WideText* text) {
+  text->Append(L"Quorvella cannot be installed into the folder \"");
+  AppendFolder(targetFolder, text);
   text->Append(L"\": ");
 }
 
+// A line that names an entry of the result, so the user can find it.
+void AppendEntry(const wchar_t* lead, const wchar_t* entry, WideText* text) {
+  if (entry[0] == L'\0') return;
+  text->Append(lead);
+  text->Append(entry, bounded::LengthWithin(entry, MAX_PATH));
+  text->Append(L"\".");
+}
+
 void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, WideText* text) {
+  const RefusalReason* reason = FindReason(result.refusal);
   if (result.refusal == kTargetEmpty) {
     text->Append(L"Quorvella cannot be installed: no install folder was given.");
   } else {
     AppendFolderLead(targetFolder, text);
-    text->Append(ReasonText(result.refusal));
+    text->Append(reason != nullptr ? reason->text : L"");
   }
-  // A refusal that names an entry says which one, so the user can find it.
-  if (result.detail[0] != L'\0') {
-    text->Append(L"\nThe entry in question: \"");
-    text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
-    text->Append(L"\".");
+  bool twoPlaces = result.otherDetail[0] != L'\0';
+  AppendEntry(twoPlaces ? L"\nThe entry of yours: \"" : L"\nThe entry in question: \"",
+              result.detail, text);
+  AppendEntry(L"\nThe entry in its way: \"", result.otherDetail, text);
+  if (reason != nullptr && reason->end == RefusalEnd::kMendFirst) {
+    text->Append(L"\nThen try again.");
+  } else {
+    text->Append(L"\nPlease choose another folder and try again.");
   }
-  text->Append(L"\nPlease choose another folder and try again.");
 }
 
 // Whole megabytes, rounded up so that a need is never shown smaller than it is.
@@ -113,11 +150,19 @@ void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFol
 }
 
 // "Error. Win32 error code is " and the decimal code. Access denied to the install folder, as
-// a user without administrator rights meets it in Program Files, says what to do about it.
-void ComposeWin32Error(DWORD error, bool inInstallFolder, WideText* text) {
+// a user without administrator rights meets it in Program Files, says what to do about it. A
+// step that failed without an error code says so, rather than show a code that did not happen.
+void ComposeWin32Error(const InstallResult& result, WideText* text) {
+  bool inInstallFolder = result.status == InstallStatus::kWin32Error;
+  if (result.win32Error == ERROR_SUCCESS) {
+    text->Append(L"Error. Setup's ");
+    text->Append(InstallStepName(result.step));
+    text->Append(L" step failed, and Windows gave no error code for it.");
+    return;
+  }
   text->Append(L"Error. Win32 error code is ");
-  text->AppendDecimal(error);
-  if (inInstallFolder && error == ERROR_ACCESS_DENIED) {
+  text->AppendDecimal(result.win32Error);
+  if (inInstallFolder && result.win32Error == ERROR_ACCESS_DENIED) {
     text->Append(L"\nWindows denied setup access to the install folder: run setup as "
                  L"administrator, or choose a folder of your own.");
   }
@@ -128,6 +173,55 @@ void ComposeIncomplete(const InstallResult& result, WideText* text) {
   text->Append(result.detail);
   text->Append(L"\" of the browser did not arrive complete. The earlier install was left as it "
                L"was.\nPlease check the drive and try again.");
+}
+
+// Why an entry stayed beside the folder, and what the user does about it before running setup
+// again.
+void AppendWhyLeft(const InstallResult& result, WideText* text) {
+  if (result.refusal == kTargetHoldsLink) {
+    text->Append(L"It is a link, and setup never deletes or moves anything through a link. "
+                 L"Please move the link where you want it or delete it");
+  } else if (result.refusal == kTargetKeptEntryLeftAside) {
+    text->Append(L"It is an entry of yours, and an entry of that name is in the install folder "
+                 L"already");
+    AppendEntry(L": \"", result.otherDetail, text);
+    text->Append(L" Please move or rename one of the two");
+  } else if (IsInUseError(result.win32Error)) {
+    text->Append(L"A program is using it. Check Task Manager's Processes tab for instances of "
+                 L"chrome.exe and close them");
+  } else {
+    text->Append(L"Windows reported error ");
+    text->AppendDecimal(result.win32Error);
+    text->Append(L" for it. Please check the drive");
+  }
+  text->Append(L", then run setup again: it finishes the work and moves any entries of yours "
+               L"that are still there into the install.");
+}
+
+void ComposeUnfinished(const InstallResult& result, const wchar_t* targetFolder,
+                       WideText* text) {
+  text->Append(L"Quorvella was installed into the folder \"");
+  AppendFolder(targetFolder, text);
+  text->Append(L"\", but setup could not clear the earlier install away from beside it.");
+  AppendEntry(L"\nLeft there: \"", result.detail, text);
+  text->Append(L"\n");
+  AppendWhyLeft(result, text);
+}
+
+void ComposeNotSwapped(const InstallResult& result, const wchar_t* targetFolder,
+                       WideText* text) {
+  AppendFolderLead(targetFolder, text);
+  text->Append(L"Windows refused to put either install in the folder's place");
+  if (result.win32Error != ERROR_SUCCESS) {
+    text->Append(L" (error ");
+    text->AppendDecimal(result.win32Error);
+    text->Append(L")");
+  }
+  text->Append(L". Nothing is lost: both installs are kept beside it.");
+  AppendEntry(L"\nThe earlier install: \"", result.detail, text);
+  AppendEntry(L"\nThe new install: \"", result.otherDetail, text);
+  text->Append(L"\nClose any program that uses them, then run setup again: it puts the new "
+               L"install in place.");
 }
 
 // A message box's content.
@@ -159,13 +253,19 @@ bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFol
       return true;
     case InstallStatus::kPayloadMissing:
     case InstallStatus::kWin32Error:
-      ComposeWin32Error(result.win32Error, result.status == InstallStatus::kWin32Error,
-                        &message->text);
+      ComposeWin32Error(result, &message->text);
       message->caption = L"Error";
       message->style = MB_ICONERROR;
       return true;
     case InstallStatus::kIncomplete:
       ComposeIncomplete(result, &message->text);
+      return true;
+    case InstallStatus::kUnfinished:
+      ComposeUnfinished(result, targetFolder, &message->text);
+      message->style = MB_OK | MB_ICONWARNING;
+      return true;
+    case InstallStatus::kNotSwapped:
+      ComposeNotSwapped(result, targetFolder, &message->text);
       return true;
   }
   return false;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "install/InstallRun.h"
+#include "install/InstallResult.h"
 
 // Shows the failure box of a failed run, owned by `owner` (null in unattended mode). Nothing
 // for a success.

@@ -1,9 +1,13 @@
 #include "app/SetupLog.h"
 
 #include "app/ExitCode.h"
-#include "app/OsMajorVersion.h"
+#include "app/StepNames.h"
+#include "common/WindowsVersion.h"
 #include "common/Handles.h"
 #include "common/WideText.h"
+#include "install/FinalPath.h"
+#include "install/InstallRecord.h"
+#include "install/TargetPathRules.h"
 
 namespace {
 
@@ -24,20 +28,6 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
   return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
-
-struct StepName {
-  InstallStep step;
-  const wchar_t* name;
-};
-const StepName kStepNames[] = {
-    {InstallStep::kChecks, L"checks"},
-    {InstallStep::kCopy, L"copy"},
-    {InstallStep::kVerification, L"verification"},
-    {InstallStep::kReplacement, L"replacement"},
-    {InstallStep::kRegistration, L"registration"},
-    {InstallStep::kEmojiFont, L"emoji font"},
-    {InstallStep::kShortcuts, L"shortcuts"},
-};
 
 struct ExitCodeMeaning {
   int code;
@@ -72,6 +62,55 @@ bool NamesDevice(const wchar_t* path) {
   bool share = (rest[0] == L'U' || rest[0] == L'u') && (rest[1] == L'N' || rest[1] == L'n') &&
                (rest[2] == L'C' || rest[2] == L'c') && IsSeparator(rest[3]);
   return !share;
+}
+
+// The start of every log's first line (LogStart): its timestamp, "#" standing for a digit.
+constexpr char kLogStart[] = "####-##-## ##:##:##.### Setup started; ";
+
+// True when the open file starts as a setup log does.
+bool StartsAsSetupLog(HANDLE file) {
+  char start[sizeof kLogStart - 1];
+  DWORD read = 0;
+  if (!ReadFile(file, start, sizeof start, &read, nullptr) || read != sizeof start) return false;
+  for (DWORD i = 0; i < read; ++i) {
+    bool matches = kLogStart[i] == '#' ? start[i] >= '0' && start[i] <= '9' : start[i] == kLogStart[i];
+    if (!matches) return false;
+  }
+  return true;
+}
+
+bool EndsWithNoCase(const wchar_t* text, size_t length, const wchar_t* end) {
+  size_t endLength = wcslen(end);
+  return length >= endLength &&
+         SameTextNoCase(text + length - endLength, end, endLength);
+}
+
+// True when the path names a file setup takes for its own: one with the install record's name,
+// or one in or beside an install folder under the names setup works with there.
+bool NamesSetupsOwnFile(const wchar_t* path) {
+  const wchar_t* component = path;
+  for (const wchar_t* at = path;; ++at) {
+    if (*at != L'\0' && !IsSeparator(*at)) continue;
+    size_t length = static_cast<size_t>(at - component);
+    for (const wchar_t* name : {L".~setup", L".~new", L".~old"}) {
+      if (EndsWithNoCase(component, length, name)) return true;
+    }
+    if (*at == L'\0') {
+      return length == wcslen(kInstallRecordName) &&
+             SameTextNoCase(component, kInstallRecordName, length);
+    }
+    component = at + 1;
+  }
+}
+
+// True when `path` lies inside `folder` (may be null: nothing does), by final path.
+bool LiesInside(const wchar_t* path, const wchar_t* folder) {
+  if (folder == nullptr) return false;
+  wchar_t pathFinal[kFinalPathCapacity];
+  wchar_t folderFinal[kFinalPathCapacity];
+  return ResolveFinalPath(path, pathFinal, kFinalPathCapacity) &&
+         ResolveFinalPath(folder, folderFinal, kFinalPathCapacity) &&
+         IsSameOrInside(pathFinal, folderFinal);
 }
 
 // `value` in decimal with leading zeros to `width` digits.
@@ -168,13 +207,6 @@ void WriteLine(const WideText& text) {
   LeaveCriticalSection(&g_lock);
 }
 
-const wchar_t* StepText(InstallStep step) {
-  for (const StepName& name : kStepNames) {
-    if (name.step == step) return name.name;
-  }
-  return L"unnamed";
-}
-
 bool IsLogOpen() {
   if (!g_lockMade) return false;
   EnterCriticalSection(&g_lock);
@@ -185,9 +217,21 @@ bool IsLogOpen() {
 
 }  // namespace
 
-bool OpenSetupLog(const wchar_t* path) {
-  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || IsLogOpen()) return false;
-  KernelHandle file(OpenForAppending(path, OPEN_ALWAYS));
+bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
+  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || NamesSetupsOwnFile(path) ||
+      IsLogOpen() || LiesInside(path, payloadFolder)) {
+    return false;
+  }
+  // An existing file takes the log only when it is one already: a document or a program file
+  // named by mistake is left as it is.
+  KernelHandle file(CreateFileW(path, GENERIC_READ | FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Valid()) {
+    if (GetFileType(file.Get()) == FILE_TYPE_DISK && !StartsAsSetupLog(file.Get())) return false;
+  } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file.Reset(OpenForAppending(path, CREATE_NEW));
+  }
   if (!file.Valid()) return false;
   // A device name (CON, NUL, COM1, also inside a folder on older Windows) opens a character
   // device, a pipe's name a pipe: only a file on a disk takes the log.
@@ -234,19 +278,14 @@ void LogStart(bool interactiveStation) {
   commandLine.Append(GetCommandLineW());
   WriteLine(commandLine);
 
-  OSVERSIONINFOW info = {};
-  info.dwOSVersionInfoSize = sizeof info;
-#ifdef _MSC_VER
-#pragma warning(suppress : 4996)
-#endif
-  BOOL known = GetVersionExW(&info);
+  ReportedVersion reported = ReportedWindowsVersion();
   WideText version(L"Windows version ");
-  if (known) {
-    version.AppendDecimal(info.dwMajorVersion);
+  if (reported.known) {
+    version.AppendDecimal(reported.major);
     version.Append(L".");
-    version.AppendDecimal(info.dwMinorVersion);
+    version.AppendDecimal(reported.minor);
     version.Append(L".");
-    version.AppendDecimal(info.dwBuildNumber);
+    version.AppendDecimal(reported.build);
   } else {
     version.Append(L"unknown");
   }
@@ -277,12 +316,14 @@ void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown) {
 void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
   if (!g_lockMade) return;
   WideText line(L"Step ");
-  line.Append(StepText(step));
+  line.Append(InstallStepName(step));
   line.Append(succeeded ? L": succeeded after " : L": failed after ");
   line.AppendDecimal(milliseconds);
   line.Append(L" ms");
   WriteLine(line);
 }
+
+void LogNote(void*, const wchar_t* text) { LogLine(text); }
 
 void LogExitCode(int code) {
   if (!g_lockMade) return;

@@ -8,14 +8,18 @@
 
 #include <windows.h>
 
-#include "install/InstallRun.h"
+#include "install/InstallResult.h"
 
 // Opens the log at `path`, creating the file when missing; true when the log is open. Each line
 // is appended by an open of its own, to the file at the full path `path` had here; a line for a
-// file that is gone by then is dropped. Only a file on a disk takes the log: a folder, a device (CON, NUL, COM1, a "\\.\" path), a pipe, a
-// file that may not be written or a path that cannot be opened leaves the log closed, as does a
-// log already open. The first call comes at start-up, before any other thread exists.
-bool OpenSetupLog(const wchar_t* path);
+// file that is gone by then is dropped. Only a new file, or a file that starts as a setup log
+// (an earlier run's), on a disk takes the log. Any other existing file, a folder, a device (CON,
+// NUL, COM1, a "\\.\" path), a pipe, a file that may not be written, a path inside
+// `payloadFolder` (may be null), a file named like setup's own files (the install record, or
+// the names setup works under beside an install folder) or a path that cannot be opened leaves
+// the log closed and the file untouched, as does a log already open. The first call comes at
+// start-up, before any other thread exists.
+bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder = nullptr);
 
 // Closes the log; lines after it are dropped.
 void CloseSetupLog();
@@ -33,6 +37,9 @@ void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown);
 // A step of an install run, with its outcome and duration; fits InstallObserver::stepEnded (the
 // context is not used).
 void LogStepEnded(void* context, InstallStep step, bool succeeded, DWORD milliseconds);
+
+// A note of an install run in words; fits InstallObserver::note (the context is not used).
+void LogNote(void* context, const wchar_t* text);
 
 // The process exit code and what it means.
 void LogExitCode(int code);

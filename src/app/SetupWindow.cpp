@@ -9,12 +9,12 @@
 #include "app/InstallMessages.h"
 #include "app/InstallWorker.h"
 #include "app/MessageBoxes.h"
-#include "app/OsMajorVersion.h"
 #include "app/SetupControls.h"
 #include "app/SetupState.h"
 #include "app/SetupText.h"
 #include "app/StartupMove.h"
 #include "common/Handles.h"
+#include "common/WindowsVersion.h"
 #include "install/InstallRun.h"
 
 namespace {
@@ -106,11 +106,11 @@ void OnShortcutsClicked() {
   }
 }
 
-// The window after a run that did not succeed: the bar at 0 under the failure box, then every
-// control as it was before the run, ready for another OK.
+// The window after a run that did not succeed: the failure box over the bar where the run
+// stopped, then the bar at 0 and every control as it was before the run, ready for another OK.
 void EndFailedRun(HWND window, const InstallResult& result) {
-  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
   ShowFailureMessage(window, result, g_worker.Folder());
+  SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
   g_worker.Release();
   RestoreInputControls(g_inputBeforeRun);
 }

@@ -81,6 +81,7 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   request.classicTheme = options.classicTheme != 0;
   InstallObserver observer;
   observer.stepEnded = LogStepEnded;
+  observer.note = LogNote;
   InstallResult result = RunInstall(request, observer);
   ShowFailureMessage(nullptr, result, folder);
   return UnattendedExitCode(result);
@@ -96,9 +97,17 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
     return ShowStartupError(kNoMemoryText, std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
   }
   CommandLineOptions options = ScanArguments(count, arguments);
-  if (options.logFile != nullptr) OpenSetupLog(options.logFile);
+  // The log's path is read against the current directory as the caller set it; the log never
+  // goes inside the payload folder, wherever setup takes it from.
+  wchar_t distribution[MAX_PATH] = {};
+  wchar_t payload[MAX_PATH] = {};
+  bool besideProgram = false;
+  bool distributionKnown = FindDistributionFolder(distribution, payload, &besideProgram);
+  if (options.logFile != nullptr) {
+    OpenSetupLog(options.logFile, distributionKnown ? payload : nullptr);
+  }
   LogStart(interactive);
-  if (UseSetupProgramFolderWithoutPayloadHere()) {
+  if (distributionKnown && besideProgram && SetCurrentDirectoryW(distribution)) {
     LogLine(L"No Quorvella folder in the current directory: the distribution beside the setup "
             L"program is used.");
   }
@@ -125,6 +134,9 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
     return RunSetupWindow(instance, windowClass);
   }
 
+  if (options.emptyPath && !options.HasFolder()) {
+    LogLine(L"The option --path= names no folder: it is ignored.");
+  }
   // Neither a folder nor a scope: an upgrade of the install that the registration names, for
   // the scope it was installed for.
   WideText existing;

@@ -1,19 +1,20 @@
 #include "install/EarlierInstall.h"
 
-#include "common/BoundedString.h"
-#include "common/Handles.h"
+#include "common/WideText.h"
 #include "install/FinalPath.h"
 #include "install/InstallRecord.h"
 #include "install/ReplaceableTree.h"
-#include "install/RunResults.h"
 #include "install/TreeWalk.h"
-#include "registry/RegistryLayout.h"
+#include "registry/EarlierRegistration.h"
 
 namespace {
 
+// The top-level entries of the walked folder, each into `owned` when the record does not name
+// it (or into `owned` when there is no record).
 struct TopLevelScan {
-  const NameList* record;  // null: count only
-  NameList* kept;
+  const NameList* recorded = nullptr;  // null: no record
+  NameList* owned = nullptr;
+  NameList* kept = nullptr;
   size_t count = 0;
   bool outOfMemory = false;
 };
@@ -22,8 +23,12 @@ WalkNext VisitTopLevel(void* context, const TreeEntry& entry) {
   TopLevelScan* scan = static_cast<TopLevelScan*>(context);
   ++scan->count;
   const wchar_t* name = entry.Relative();
-  if (scan->record != nullptr && !scan->record->Contains(name) &&
-      !SamePath(name, kInstallRecordName) && !scan->kept->Add(name)) {
+  NameList* list = scan->kept;
+  if (scan->recorded == nullptr || scan->recorded->Contains(name) ||
+      SamePath(name, kInstallRecordName)) {
+    list = scan->owned;
+  }
+  if (!list->Add(name)) {
     scan->outOfMemory = true;
     return WalkNext::kStop;
   }
@@ -44,22 +49,10 @@ bool HoldsFile(const wchar_t* folder, const wchar_t* name) {
 // `finalPath` as its InstallLocation.
 bool IsRegisteredInstallLocation(const wchar_t* finalPath) {
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    RegKey entry;
-    if (RegOpenKeyExW(root, layout::kUninstallKeyPath, 0, KEY_QUERY_VALUE, entry.Receive()) !=
-        ERROR_SUCCESS) {
-      continue;
-    }
-    wchar_t location[MAX_PATH + 1] = {};
-    DWORD type = 0;
-    DWORD bytes = MAX_PATH * sizeof(wchar_t);
-    if (RegQueryValueExW(entry.Get(), L"InstallLocation", nullptr, &type,
-                         reinterpret_cast<BYTE*>(location), &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-      continue;
-    }
-    location[bytes / sizeof(wchar_t)] = L'\0';
+    WideText location;
     wchar_t locationFinal[kFinalPathCapacity];
-    if (ResolveFinalPath(location, locationFinal, kFinalPathCapacity) &&
+    if (ReadInstallLocation(root, &location) &&
+        ResolveFinalPath(location.Get(), locationFinal, kFinalPathCapacity) &&
         SamePath(locationFinal, finalPath)) {
       return true;
     }
@@ -67,41 +60,61 @@ bool IsRegisteredInstallLocation(const wchar_t* finalPath) {
   return false;
 }
 
+InstallResult UnreadableRecord(const wchar_t* folder, DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return StatusResult(InstallStatus::kInUse);
+  }
+  WideText record(folder);
+  record.Append(L"\\");
+  record.Append(kInstallRecordName);
+  return Refusal(kTargetRecordUnreadable, record.Get());
+}
+
 }  // namespace
 
-DWORD CollectKeptEntries(const wchar_t* folder, const NameList& record, NameList* kept) {
-  TopLevelScan scan;
-  scan.record = &record;
-  scan.kept = kept;
-  DWORD error = WalkTree(folder, VisitTopLevel, &scan);
-  return scan.outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : error;
+bool HoldsReadableRecord(const wchar_t* folder) {
+  RecordReading reading;
+  ReadInstallRecord(folder, &reading);
+  return reading.found == RecordFound::kRead;
 }
 
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
                                     EarlierInstall* earlier) {
   earlier->kind = EarlierKind::kNothing;
+  earlier->owned.known = true;
   if (!target.exists) return InstallResult();
   if (!target.IsFolder()) return Refusal(kTargetIsFile);
 
-  NameList record;
-  if (ReadInstallRecord(target.path, &record)) {
+  RecordReading record;
+  ReadInstallRecord(target.path, &record);
+  if (record.found == RecordFound::kUnreadable) return UnreadableRecord(target.path, record.error);
+  TopLevelScan scan;
+  scan.recorded = record.found == RecordFound::kRead ? &record.names : nullptr;
+  scan.owned = &earlier->owned.names;
+  scan.kept = &earlier->kept;
+  DWORD error = WalkTree(target.path, VisitTopLevel, &scan);
+  if (scan.outOfMemory) error = ERROR_NOT_ENOUGH_MEMORY;
+  if (error != ERROR_SUCCESS) return Win32Failure(error);
+
+  if (record.found == RecordFound::kRead) {
     earlier->kind = EarlierKind::kRecorded;
-    DWORD error = CollectKeptEntries(target.path, record, &earlier->kept);
-    if (error != ERROR_SUCCESS) return Win32Failure(error);
-  } else {
-    TopLevelScan scan;
-    scan.record = nullptr;
-    scan.kept = nullptr;
-    DWORD error = WalkTree(target.path, VisitTopLevel, &scan);
-    if (error != ERROR_SUCCESS) return Win32Failure(error);
-    if (scan.count == 0) {
-      earlier->kind = EarlierKind::kEmptyFolder;
-    } else if (HoldsFile(target.path, L"chrome.exe") &&
-               IsRegisteredInstallLocation(target.finalPath)) {
-      earlier->kind = EarlierKind::kUnrecorded;
-    } else {
-      return Refusal(kTargetNotEarlierInstall);
+    // Every name the record lists is the install's, also where it is missing now.
+    for (const wchar_t* name = record.names.First(); name != nullptr; name = record.names.Next(name)) {
+      if (!earlier->owned.names.Contains(name) && !earlier->owned.names.Add(name)) {
+        return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+      }
     }
+    for (const wchar_t* line = record.ignored.First(); line != nullptr;
+         line = record.ignored.Next(line)) {
+      if (!earlier->ignoredRecordLines.Add(line)) return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+    }
+  } else if (scan.count == 0) {
+    earlier->kind = EarlierKind::kEmptyFolder;
+  } else if (HoldsFile(target.path, L"chrome.exe") &&
+             IsRegisteredInstallLocation(target.finalPath)) {
+    earlier->kind = EarlierKind::kUnrecorded;
+  } else {
+    return Refusal(kTargetNotEarlierInstall);
   }
 
   ReplaceableTree tree;

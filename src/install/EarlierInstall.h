@@ -6,30 +6,37 @@
 
 #include <cstddef>
 
-#include "install/InstallRun.h"
+#include "install/InstallResult.h"
+#include "install/Marker.h"
 #include "install/NameList.h"
 #include "install/ResolvedTarget.h"
 
 enum class EarlierKind {
   kNothing,      // nothing at the folder
   kEmptyFolder,
-  kRecorded,     // an install with its record: what the record does not name is kept
-  kUnrecorded,   // an install from before records: everything in it is the install's
+  kRecorded,     // an install with its record: what the record does not name is the user's
+  kUnrecorded,   // an install from before records: everything in it now is the install's
 };
 
 struct EarlierInstall {
   EarlierKind kind = EarlierKind::kNothing;
-  // Top-level entries the user put there: moved into the new install, never deleted.
+  // The top-level entries the earlier install owns, deleted with it after the swap: what its
+  // record names, or for an install from before records what it holds now. Entries made there
+  // later are the user's as well.
+  OwnedEntries owned;
+  // The top-level entries the user has there now; they move into the new install.
   NameList kept;
+  // Lines of the record that name no plain top-level entry, as they stand: ignored.
+  NameList ignoredRecordLines;
 };
 
 // Classifies what is at `target` into `earlier` and checks, entry by entry, that all of it can
 // be moved aside and deleted (ReplaceableTree.h); `deletedAtLength` is the length of the path
-// where it will be deleted. Returns success, kTargetIsFile, kTargetNotEarlierInstall, or what
-// the tree check finds.
+// where it will be deleted. Returns success, kTargetIsFile, kTargetNotEarlierInstall,
+// kTargetRecordUnreadable (naming the record), kInUse for a record another program holds, or
+// what the tree check finds.
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
                                     EarlierInstall* earlier);
 
-// The top-level entries of `folder` that `record` does not name, the record itself aside, into
-// `kept`. Returns ERROR_SUCCESS or the error of listing the folder.
-DWORD CollectKeptEntries(const wchar_t* folder, const NameList& record, NameList* kept);
+// True when `folder` holds a record that reads as one: a complete install of setup's.
+bool HoldsReadableRecord(const wchar_t* folder);

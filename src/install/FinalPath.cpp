@@ -32,6 +32,8 @@ HANDLE OpenToQuery(const wchar_t* path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+bool FinalPathsAvailable() { return FinalPathNameByHandle() != nullptr; }
+
 bool FinalPathOf(HANDLE handle, wchar_t* out, size_t capacity) {
   out[0] = L'\0';
   FinalPathFunction finalPathName = FinalPathNameByHandle();
@@ -75,12 +77,12 @@ bool IndexOf(HANDLE handle, FileIndex* index) {
   if (query != nullptr &&
       query(handle, &status, &internal, sizeof internal, kFileInternalInformation) >= 0) {
     *index = static_cast<FileIndex>(internal.QuadPart);
-    return true;
+    return *index != 0;
   }
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) return false;
   *index = (static_cast<FileIndex>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-  return true;
+  return *index != 0;
 }
 
 bool SameVolume(const wchar_t* a, const wchar_t* b) {

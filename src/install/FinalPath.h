@@ -25,6 +25,12 @@ HANDLE OpenToQuery(const wchar_t* path);
 // does not fit `capacity` characters.
 bool FinalPathOf(HANDLE handle, wchar_t* out, size_t capacity);
 
+// True when this Windows can tell final paths (Vista on).
+bool FinalPathsAvailable();
+
+// The file index of the open `handle`. False when it cannot be read or is 0, as FAT volumes and
+// network shares may report for every file: such a file has no identity to compare, and only
+// its final path can tell it apart.
 bool IndexOf(HANDLE handle, FileIndex* index);
 
 // True when the existing `a` and `b` lie on the same volume (equal volume serial numbers).

@@ -2,13 +2,13 @@
 
 #include "common/Handles.h"
 #include "common/WideText.h"
+#include "install/TextLines.h"
 
 namespace {
 
-constexpr char kHeader[] = "Quorvella install record 1\r\n";
-constexpr size_t kHeaderLength = sizeof kHeader - 1;
-// Far more than any payload's top level needs; a larger file is not a record.
-constexpr DWORD kLargestRecord = 64 * 1024;
+constexpr wchar_t kHeader[] = L"Quorvella install record 1";
+constexpr char kHeaderLine[] = "Quorvella install record 1\r\n";
+constexpr size_t kHeaderLineLength = sizeof kHeaderLine - 1;
 
 bool RecordPath(const wchar_t* folder, WideText* path) {
   path->Append(folder);
@@ -28,62 +28,58 @@ bool AppendUtf8(const wchar_t* text, int length, char* bytes, DWORD capacity, DW
   return true;
 }
 
+void Unreadable(RecordReading* reading, DWORD error) {
+  reading->found = RecordFound::kUnreadable;
+  reading->error = error;
+}
+
 }  // namespace
 
-bool ReadInstallRecord(const wchar_t* folder, NameList* names) {
+void ReadInstallRecord(const wchar_t* folder, RecordReading* reading) {
+  reading->found = RecordFound::kNone;
   WideText path;
-  if (!RecordPath(folder, &path)) return false;
+  if (!RecordPath(folder, &path)) return Unreadable(reading, ERROR_NOT_ENOUGH_MEMORY);
+  DWORD attributes = GetFileAttributesW(path.Get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      Unreadable(reading, error);
+    }
+    return;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Unreadable(reading, ERROR_INVALID_DATA);
   KernelHandle file(CreateFileW(path.Get(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.Valid()) return false;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < static_cast<LONGLONG>(kHeaderLength) ||
-      size.QuadPart > kLargestRecord) {
-    return false;
+  if (!file.Valid()) return Unreadable(reading, GetLastError());
+  TextLines lines;
+  DWORD error = lines.Read(file.Get());
+  if (error != ERROR_SUCCESS) return Unreadable(reading, error);
+
+  const wchar_t* line = nullptr;
+  size_t length = 0;
+  if (!lines.Next(&line, &length) || !LineIs(line, length, kHeader)) {
+    return Unreadable(reading, ERROR_INVALID_DATA);
   }
-  DWORD byteCount = static_cast<DWORD>(size.QuadPart);
-  HeapBlock bytes(HeapAlloc(GetProcessHeap(), 0, byteCount));
-  HeapBlock text(HeapAlloc(GetProcessHeap(), 0, (byteCount + 1) * sizeof(wchar_t)));
-  if (bytes.Get() == nullptr || text.Get() == nullptr) return false;
-  DWORD read = 0;
-  if (!ReadFile(file.Get(), bytes.Get(), byteCount, &read, nullptr) || read != byteCount) {
-    return false;
+  while (lines.Next(&line, &length)) {
+    if (length == 0) continue;
+    NameList* list = IsPlainEntryName(line, length) ? &reading->names : &reading->ignored;
+    if (!list->Add(line, length)) return Unreadable(reading, ERROR_NOT_ENOUGH_MEMORY);
   }
-  const char* content = static_cast<const char*>(bytes.Get());
-  for (size_t i = 0; i < kHeaderLength; ++i) {
-    if (content[i] != kHeader[i]) return false;
-  }
-  wchar_t* names16 = static_cast<wchar_t*>(text.Get());
-  int nameBytes = static_cast<int>(byteCount - kHeaderLength);
-  int length = 0;
-  if (nameBytes > 0) {
-    length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, content + kHeaderLength,
-                                 nameBytes, names16, static_cast<int>(byteCount));
-    if (length <= 0) return false;
-  }
-  // One name a line; a last line without its line end counts too.
-  int start = 0;
-  for (int i = 0; i <= length; ++i) {
-    if (i == length || names16[i] == L'\r' || names16[i] == L'\n') {
-      if (!names->Add(names16 + start, static_cast<size_t>(i - start))) return false;
-      start = i + 1;
-    }
-  }
-  return true;
+  reading->found = RecordFound::kRead;
 }
 
 DWORD WriteInstallRecord(const wchar_t* folder, const PayloadList& entries) {
   // A UTF-16 character takes at most three UTF-8 bytes; each line adds its two line-end bytes.
-  DWORD capacity = static_cast<DWORD>(kHeaderLength);
+  DWORD capacity = static_cast<DWORD>(kHeaderLineLength);
   for (const PayloadEntry* entry = entries.First(); entry != nullptr; entry = entries.Next(entry)) {
     if (entry->IsTopLevel()) capacity += entry->length * 3 + 2;
   }
-  if (capacity > kLargestRecord) return ERROR_FILE_TOO_LARGE;
+  if (capacity > kLargestTextFile) return ERROR_FILE_TOO_LARGE;
   HeapBlock block(HeapAlloc(GetProcessHeap(), 0, capacity));
   if (block.Get() == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   char* bytes = static_cast<char*>(block.Get());
   DWORD used = 0;
-  for (size_t i = 0; i < kHeaderLength; ++i) bytes[used++] = kHeader[i];
+  for (size_t i = 0; i < kHeaderLineLength; ++i) bytes[used++] = kHeaderLine[i];
   for (const PayloadEntry* entry = entries.First(); entry != nullptr; entry = entries.Next(entry)) {
     if (!entry->IsTopLevel()) continue;
     if (!AppendUtf8(entry->Relative(), static_cast<int>(entry->length), bytes, capacity, &used)) {

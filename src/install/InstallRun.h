@@ -1,10 +1,11 @@
-// One complete install, without any user interface: check, copy the payload, register, font,
-// shortcuts. The caller turns the result into words (src/app) and drives the progress bar.
+// One complete install, without any user interface: check, copy the payload beside the install
+// folder, verify it, swap it in, register, font, shortcuts. The caller turns the result into
+// words (src/app) and drives the progress bar.
 #pragma once
 
 #include <windows.h>
 
-#include "install/TargetPathRules.h"
+#include "install/InstallResult.h"
 
 // What a run is asked to do.
 struct InstallRequest {
@@ -19,43 +20,6 @@ struct InstallRequest {
   bool classicTheme = false;      // passed on to the shortcuts
 };
 
-// How a run ended. Values are stable: the exit codes of unattended runs are chosen from them.
-enum class InstallStatus {
-  kSucceeded = 0,
-  kRefused,         // the folder cannot be used: `refusal`, and `detail` where it names an entry
-  kInUse,           // a file of the earlier install is open or running, or another setup runs
-  kNotEnoughSpace,  // `neededBytes` and `freeBytes` on the target's drive
-  kPayloadMissing,  // no payload folder with chrome.exe in the current directory: `win32Error`
-  kWin32Error,      // a file operation failed: `win32Error`
-  kIncomplete,      // the copy left a payload file missing or of another size: `detail`
-};
-
-// The result of a run. Nothing in it is borrowed.
-struct InstallResult {
-  InstallStatus status = InstallStatus::kSucceeded;
-  TargetRefusal refusal = kTargetAccepted;  // with kRefused
-  DWORD win32Error = ERROR_SUCCESS;         // with kWin32Error and kPayloadMissing
-  ULONGLONG neededBytes = 0;                // with kNotEnoughSpace
-  ULONGLONG freeBytes = 0;                  // with kNotEnoughSpace
-  // With kIncomplete: the first payload entry missing or different, relative to the payload
-  // folder. With a refusal that names an entry (a link in the earlier install, an entry in the
-  // way): that entry's path. Otherwise empty. Cut to fit, always terminated.
-  wchar_t detail[MAX_PATH] = {};
-
-  bool Succeeded() const { return status == InstallStatus::kSucceeded; }
-};
-
-// The steps a run reports when each ends, for the log.
-enum class InstallStep {
-  kChecks,        // folder, payload, earlier install, free space
-  kCopy,          // the payload into its new place
-  kVerification,  // every payload file arrived with its size
-  kReplacement,   // the new install takes the earlier one's place
-  kRegistration,  // removal of earlier registrations and the registration
-  kEmojiFont,
-  kShortcuts,
-};
-
 // Where a run reports to; every member may be null. The calls come from the thread that runs
 // the install, except `progress` during the copy, which a monitoring thread of the run sends
 // (never at the same time as the run's own thread).
@@ -64,10 +28,22 @@ struct InstallObserver {
   // Progress bar position, 0 to 100: 10 at the start, positions between 10 and 50 during the
   // copy (never going backwards), 50, 70, 85, 100 on success; 0 as the last one on failure.
   void (*progress)(void* context, int position) = nullptr;
+  // A step is about to start. The recovery step is reported only when an ended run left
+  // something beside the folder; the font and shortcut steps only when asked for.
+  void (*stepStarting)(void* context, InstallStep step) = nullptr;
   // A step ended, successfully or not, after `milliseconds`.
   void (*stepEnded)(void* context, InstallStep step, bool succeeded, DWORD milliseconds) = nullptr;
+  // Something worth a line in the log that is no step of its own (a line of a record that was
+  // ignored); one line of text, borrowed for the call.
+  void (*note)(void* context, const wchar_t* text) = nullptr;
+  // For tests: called before each rename that moves an install, the staged install or one of
+  // the user's entries into or out of the install folder's place. A result other than
+  // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.
+  DWORD (*renameFault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
 };
 
 // Runs the install synchronously on the calling thread and says how it ended. Shows nothing.
-// A run that fails leaves the earlier install (or the empty or missing folder) as it was.
+// A run that fails before its swap leaves the earlier install (or the empty or missing folder)
+// as it was; one that ends kUnfinished or kNotSwapped says what it left beside the folder, and
+// the next run completes it.
 InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer);

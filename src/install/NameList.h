@@ -13,7 +13,6 @@ class NameList {
   // Compares without regard to case, as Windows compares file names.
   bool Contains(const wchar_t* name) const;
   bool Empty() const { return names_.Length() == 0; }
-  bool Failed() const { return names_.Failed(); }
 
   // Iteration: First() then Next() until null.
   const wchar_t* First() const { return Empty() ? nullptr : names_.Get(); }

@@ -2,7 +2,6 @@
 
 #include "common/Handles.h"
 #include "install/FinalPath.h"
-#include "install/RunResults.h"
 #include "install/TreeWalk.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "install/InstallRun.h"
+#include "install/InstallResult.h"
 #include "install/NameList.h"
 
 struct ReplaceableTree {

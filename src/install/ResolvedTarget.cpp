@@ -30,15 +30,16 @@ DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedTarget* 
   return ERROR_SUCCESS;
 }
 
-// Opens path[0, length), adds it to the chain and reads its final path into `finalPath` (may be
-// null). Without final paths (before Vista) the normalised path stands in for it.
+// Opens path[0, length), adds it to the chain when it has a file index, and reads its final
+// path into `finalPath` (may be null). Without final paths (before Vista) the normalised path
+// stands in for it.
 bool QueryPart(ResolvedTarget* target, size_t length, wchar_t* finalPath) {
   wchar_t part[MAX_PATH];
   if (!OpenablePrefix(target->path, length, part, MAX_PATH)) return false;
   KernelHandle opened(OpenToQuery(part));
+  if (!opened.Valid()) return false;
   FileIndex index = 0;
-  if (!opened.Valid() || !IndexOf(opened.Get(), &index)) return false;
-  if (target->chainLength < kIdentityChainCapacity) {
+  if (IndexOf(opened.Get(), &index) && target->chainLength < kIdentityChainCapacity) {
     target->chain[target->chainLength++] = {length, index};
   }
   if (finalPath != nullptr && !FinalPathOf(opened.Get(), finalPath, kFinalPathCapacity) &&
@@ -67,7 +68,6 @@ bool ResolvedTarget::ChainHolds(FileIndex index, const wchar_t* other) const {
 }
 
 DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target) {
-  target->text = text;
   wchar_t full[MAX_PATH];
   DWORD fullLength = GetFullPathNameW(text, MAX_PATH, full, nullptr);
   if (fullLength == 0) return GetLastError();

@@ -12,8 +12,6 @@
 constexpr size_t kIdentityChainCapacity = MAX_PATH / 2;
 
 struct ResolvedTarget {
-  // The text as given, borrowed for the run; the registry and the shortcuts keep it.
-  const wchar_t* text = nullptr;
   // Full path, long names in its existing part, normalised, no trailing separator (a root is
   // "C:"). All file work uses this.
   wchar_t path[MAX_PATH] = {};

@@ -31,13 +31,3 @@ int ShellCopy(const wchar_t* from, const wchar_t* to) {
   operation.fFlags = kFileOperationFlags;
   return SHFileOperationW(&operation);
 }
-
-int ShellDelete(const wchar_t* path) {
-  wchar_t list[kFileListCapacity] = {};
-  if (!FillList(list, path)) return ERROR_FILENAME_EXCED_RANGE;
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list;
-  operation.fFlags = kFileOperationFlags;
-  return SHFileOperationW(&operation);
-}

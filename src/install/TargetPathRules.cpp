@@ -179,6 +179,13 @@ size_t ParentLength(const wchar_t* path, size_t length) {
   return end > 0 ? end - 1 : 0;
 }
 
+bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer) {
   size_t i = 0;
   for (; outer[i] != L'\0'; ++i) {

@@ -25,6 +25,14 @@ enum TargetRefusal {
   kTargetHoldsLink,          // the earlier install holds a link: `detail` names it
   kTargetKeptEntryClash,     // an entry the user put there has a payload entry's name: `detail`
   kTargetWorkFolderInTheWay, // a name setup works under beside it is taken: `detail` names it
+  kTargetNoSuchDrive,        // the drive or network share does not exist or cannot be reached
+  kTargetRecordUnreadable,   // the earlier install's record cannot be read as one: `detail`
+  // Something setup did not make stands in the install folder's place while the installs an
+  // ended run set aside wait beside it: `detail` names the folder.
+  kTargetNotSetupsInstall,
+  // An entry of the user's, set aside by an ended run, cannot go back: an entry of that name is
+  // there again. `detail` is where it waits, `otherDetail` the entry in its way.
+  kTargetKeptEntryLeftAside,
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
@@ -48,6 +56,10 @@ bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity);
 // True when the normalised path `inner` is `outer` or lies inside it, comparing without regard
 // to case as Windows compares file names.
 bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer);
+
+// True when the first `length` characters of `a` and `b` are the same without regard to case,
+// as Windows compares file names.
+bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length);
 
 // True when the normalised path is a drive or share root.
 bool IsRootPath(const wchar_t* normalized);

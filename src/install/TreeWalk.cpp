@@ -13,25 +13,16 @@ struct Walk {
   void* context = nullptr;
   WideText path;
   size_t relativeStart = 0;
-  WideText* failedPath = nullptr;
 };
 
 bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-DWORD Fail(Walk* walk, DWORD error) {
-  if (walk->failedPath != nullptr) {
-    walk->failedPath->Truncate(0);
-    walk->failedPath->Append(walk->path);
-  }
-  return error;
-}
-
 // Walks the folder in walk->path; leaves walk->path as it found it.
 DWORD WalkFolder(Walk* walk) {
   size_t folderLength = walk->path.Length();
-  if (folderLength > kLongestWalkedPath) return Fail(walk, ERROR_FILENAME_EXCED_RANGE);
+  if (folderLength > kLongestWalkedPath) return ERROR_FILENAME_EXCED_RANGE;
   walk->path.Append(L"\\*");
   if (walk->path.Failed()) return ERROR_NOT_ENOUGH_MEMORY;
   WIN32_FIND_DATAW data;
@@ -39,7 +30,7 @@ DWORD WalkFolder(Walk* walk) {
   walk->path.Truncate(folderLength);
   if (!search.Valid()) {
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : Fail(walk, error);
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
   }
   do {
     if (IsDotEntry(data.cFileName)) continue;
@@ -59,16 +50,15 @@ DWORD WalkFolder(Walk* walk) {
     walk->path.Truncate(folderLength);
   } while (FindNextFileW(search.Get(), &data));
   DWORD error = GetLastError();
-  return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : Fail(walk, error);
+  return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
 }
 
 }  // namespace
 
-DWORD WalkTree(const wchar_t* folder, TreeVisitor visit, void* context, WideText* failedPath) {
+DWORD WalkTree(const wchar_t* folder, TreeVisitor visit, void* context) {
   Walk walk;
   walk.visit = visit;
   walk.context = context;
-  walk.failedPath = failedPath;
   walk.path.Append(folder);
   if (walk.path.Failed()) return ERROR_NOT_ENOUGH_MEMORY;
   walk.relativeStart = walk.path.Length() + 1;

@@ -32,6 +32,5 @@ using TreeVisitor = WalkNext (*)(void* context, const TreeEntry& entry);
 // Visits every entry below `folder` (not the folder itself), each folder before what it holds.
 // Never goes into a link (a reparse point). Returns ERROR_SUCCESS when every folder was listed
 // whole, ERROR_CANCELLED when a visitor stopped the walk, else the error of the first folder
-// that could not be listed (`failedPath`, may be null, then names it).
-DWORD WalkTree(const wchar_t* folder, TreeVisitor visit, void* context,
-               WideText* failedPath = nullptr);
+// that could not be listed.
+DWORD WalkTree(const wchar_t* folder, TreeVisitor visit, void* context);

@@ -40,6 +40,17 @@ InstallResult NoSpace(ULONGLONG needed, ULONGLONG free) {
   return result;
 }
 
+InstallResult Unfinished(TargetRefusal why, DWORD error, const wchar_t* left,
+                         const wchar_t* other = L"") {
+  InstallResult result;
+  result.status = InstallStatus::kUnfinished;
+  result.refusal = why;
+  result.win32Error = error;
+  wcsncpy(result.detail, left, MAX_PATH - 1);
+  wcsncpy(result.otherDetail, other, MAX_PATH - 1);
+  return result;
+}
+
 InstallResult Incomplete(const wchar_t* detail) {
   InstallResult result;
   result.status = InstallStatus::kIncomplete;
@@ -82,6 +93,33 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"The entry in question: \"C:\\Q\\notes.txt\".\n"
        L"Please choose another folder and try again.",
        MB_ICONERROR},
+      {"a refusal that says what to do with the entry it names",
+       Refused(kTargetHoldsLink, L"C:\\Q\\Profile Link"), L"C:\\Q", window, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"C:\\Q\": the earlier install in it holds "
+       L"a link to a place outside it, and setup never deletes or moves anything through a link. "
+       L"Please move the link out of the folder or delete it.\n"
+       L"The entry in question: \"C:\\Q\\Profile Link\".\n"
+       L"Then try again.",
+       MB_ICONERROR},
+      {"an entry of the user's that an ended run set aside, and one in its way",
+       [] {
+         InstallResult result = Refused(kTargetKeptEntryLeftAside, L"C:\\Q.~old\\notes.txt");
+         wcsncpy(result.otherDetail, L"C:\\Q\\notes.txt", MAX_PATH - 1);
+         return result;
+       }(),
+       L"C:\\Q", window, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"C:\\Q\": an earlier run of setup set an "
+       L"entry of yours aside, and an entry of that name is in the install folder again. Please "
+       L"move or rename one of the two.\n"
+       L"The entry of yours: \"C:\\Q.~old\\notes.txt\".\n"
+       L"The entry in its way: \"C:\\Q\\notes.txt\".\n"
+       L"Then try again.",
+       MB_ICONERROR},
+      {"a drive that does not exist", Refused(kTargetNoSuchDrive), L"W:\\Apps\\Q", window,
+       L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"W:\\Apps\\Q\": its drive or network "
+       L"share does not exist or cannot be reached.\nPlease choose another folder and try again.",
+       MB_ICONERROR},
       {"a folder too long to show whole", Refused(kTargetTooLong), longFolder, window,
        L"Quorvella Setup",
        L"Quorvella cannot be installed into the folder \"C:\\" + std::wstring(97, L'x') +
@@ -111,6 +149,46 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        MB_ICONERROR},
       {"disk full", Failed(InstallStatus::kWin32Error, ERROR_DISK_FULL), L"C:\\Q", nullptr,
        L"Error", L"Error. Win32 error code is 112", MB_ICONERROR},
+      {"a step that failed without an error code",
+       [] {
+         InstallResult result = Failed(InstallStatus::kWin32Error, ERROR_SUCCESS);
+         result.step = InstallStep::kCopy;
+         return result;
+       }(),
+       L"C:\\Q", window, L"Error",
+       L"Error. Setup's copy step failed, and Windows gave no error code for it.", MB_ICONERROR},
+      {"an entry held after the swap",
+       Unfinished(kTargetAccepted, ERROR_SHARING_VIOLATION, L"C:\\Q.~old\\chrome.exe"), L"C:\\Q",
+       window, L"Quorvella Setup",
+       L"Quorvella was installed into the folder \"C:\\Q\", but setup could not clear the earlier "
+       L"install away from beside it.\nLeft there: \"C:\\Q.~old\\chrome.exe\".\n"
+       L"A program is using it. Check Task Manager's Processes tab for instances of chrome.exe "
+       L"and close them, then run setup again: it finishes the work and moves any entries of "
+       L"yours that are still there into the install.",
+       MB_ICONWARNING},
+      {"a link left after the swap",
+       Unfinished(kTargetHoldsLink, ERROR_SUCCESS, L"C:\\Q.~old\\Linked"), L"C:\\Q", nullptr,
+       L"Quorvella Setup",
+       L"Quorvella was installed into the folder \"C:\\Q\", but setup could not clear the earlier "
+       L"install away from beside it.\nLeft there: \"C:\\Q.~old\\Linked\".\n"
+       L"It is a link, and setup never deletes or moves anything through a link. Please move the "
+       L"link where you want it or delete it, then run setup again: it finishes the work and "
+       L"moves any entries of yours that are still there into the install.",
+       MB_ICONWARNING},
+      {"neither install back in place",
+       [] {
+         InstallResult result = Failed(InstallStatus::kNotSwapped, ERROR_ACCESS_DENIED);
+         wcsncpy(result.detail, L"C:\\Q.~old", MAX_PATH - 1);
+         wcsncpy(result.otherDetail, L"C:\\Q.~new", MAX_PATH - 1);
+         return result;
+       }(),
+       L"C:\\Q", window, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"C:\\Q\": Windows refused to put either "
+       L"install in the folder's place (error 5). Nothing is lost: both installs are kept beside "
+       L"it.\nThe earlier install: \"C:\\Q.~old\".\nThe new install: \"C:\\Q.~new\".\n"
+       L"Close any program that uses them, then run setup again: it puts the new install in "
+       L"place.",
+       MB_ICONERROR},
       {"incomplete copy", Incomplete(L"data\\7\\file19.bin"), L"C:\\Q", window,
        L"Quorvella Setup",
        L"Quorvella could not be installed: the file \"data\\7\\file19.bin\" of the browser did "

@@ -35,6 +35,30 @@ TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
     result.status = c.status;
     EXPECT_EQ(UnattendedExitCode(result), c.code) << "status " << static_cast<int>(c.status);
   }
+  // What is left beside a new install, or both installs kept: a retry finishes what something
+  // held; a link or a name taken needs the user first.
+  const struct {
+    InstallStatus status;
+    TargetRefusal why;
+    DWORD error;
+    int code;
+  } left[] = {
+      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_SHARING_VIOLATION, 3},
+      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_ACCESS_DENIED, 3},
+      {InstallStatus::kUnfinished, kTargetHoldsLink, ERROR_SUCCESS, 2},
+      {InstallStatus::kUnfinished, kTargetKeptEntryLeftAside, ERROR_ALREADY_EXISTS, 2},
+      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_DISK_FULL, 2},
+      {InstallStatus::kNotSwapped, kTargetAccepted, ERROR_ACCESS_DENIED, 3},
+      {InstallStatus::kNotSwapped, kTargetAccepted, ERROR_FILE_CORRUPT, 2},
+  };
+  for (const auto& c : left) {
+    InstallResult result;
+    result.status = c.status;
+    result.refusal = c.why;
+    result.win32Error = c.error;
+    EXPECT_EQ(UnattendedExitCode(result), c.code)
+        << "status " << static_cast<int>(c.status) << ", refusal " << c.why << ", error " << c.error;
+  }
 }
 
 TEST(MessageBoxesTest, WhereNobodySeesThemBoxesAreLoggedAndAnsweredWithoutChange) {

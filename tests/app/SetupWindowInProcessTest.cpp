@@ -137,8 +137,9 @@ TEST_F(SetupWindowInProcessTest, ClosingTheWindowDeletesTheFontAndEndsTheLoopWit
 }
 
 // OK with a folder setup refuses, twice with different shortcut choices, then with a usable
-// folder: each failure shows its box owned by the window with the bar at 0 and gives every
-// control its state from before the run back; the success box ends the loop with 0.
+// folder: each failure shows its box owned by the window over the bar where the run stopped,
+// then sets the bar to 0 and gives every control its state from before the run back; the
+// success box ends the loop with 0.
 TEST_F(SetupWindowInProcessTest, EachRunShowsItsBoxAndAFailedOneGivesTheControlsBack) {
   RemoveInstallTraces();
   std::wstring root = FreshTestFolder();
@@ -178,7 +179,8 @@ TEST_F(SetupWindowInProcessTest, EachRunShowsItsBoxAndAFailedOneGivesTheControls
     EXPECT_EQ(Narrow(box.caption), "Quorvella Setup");
     EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(box.owner, window_);
-    EXPECT_EQ(g_barUnderBox, std::vector<int>({0}));
+    EXPECT_EQ(g_barUnderBox, std::vector<int>({10}));
+    EXPECT_EQ(BarPosition(), 0) << "after the box";
     EXPECT_EQ(InputsEnabled(), c.enabled);
     EXPECT_EQ(IsChecked(g_shortcutsCheck), c.shortcuts);
     EXPECT_TRUE(IsChecked(g_noRegistryCheck));

@@ -331,8 +331,12 @@ TEST_F(UnattendedDeploymentTest, TheLogOfASuccessAndOfAFailureHoldsTheirStepsAnd
       "Windows version 6.2.9200, the system's own major version 10",
       "Window station: interactive",
       "Installing for the current user into " + Narrow(target),
+      "Step folder: succeeded after N ms",
       "Step checks: succeeded after N ms",
       "Step copy: succeeded after N ms",
+      "Step verification: succeeded after N ms",
+      "Step swap: succeeded after N ms",
+      "Step finish: succeeded after N ms",
       "Step registration: succeeded after N ms",
       "Step emoji font: succeeded after N ms",
       "Step shortcuts: succeeded after N ms",
@@ -341,16 +345,20 @@ TEST_F(UnattendedDeploymentTest, TheLogOfASuccessAndOfAFailureHoldsTheirStepsAnd
   ExpectInOrder(second, {
       "Command line: " + Narrow(program + failure),
       "Installing for the current user into C:\\",
-      "Step checks: failed after N ms",
+      "Step folder: failed after N ms",
       LoggedBox(true, kSetupCaption, kRootRefusalText),
   });
   EXPECT_EQ(second.back(), ExitEvent(5, "the folder or the command line cannot be used"));
 }
 
-TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenNeitherStopsTheInstallNorShowsABox) {
+// --log= names something that cannot take a log, or a file that is no setup log: the run goes
+// on without a log, shows no box about it and leaves every file as it was, creating none.
+TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenOrIsNoLogStopsNothingAndChangesNoFile) {
   std::wstring readOnly = logs_ + L"\\read-only.log";
   WriteTextFile(readOnly, "kept as it was\r\n");
   ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::wstring letter = root_ + L"\\letter.txt";
+  WriteTextFile(letter, "Dear reader,\r\n");
   std::wstring target = root_ + L"\\target";
   const struct {
     const char* what;
@@ -363,19 +371,24 @@ TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenNeitherStopsTheInstallNo
       {"a file in a missing folder", root_ + L"\\missing\\setup.log"},
       {"a name of 30,000 characters", root_ + L"\\" + std::wstring(30000, L'l')},
       {"a read-only file", readOnly},
+      {"a document of the user's", letter},
+      {"a file of the payload", distribution_.payload + L"\\chrome.exe"},
+      {"a new file inside the payload folder", distribution_.payload + L"\\setup.log"},
+      {"setup's marker beside the install folder", target + L".~setup"},
+      {"a file in the staged install", target + L".~new\\setup.log"},
+      {"the install record", root_ + L"\\QuorvellaInstall.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::wstring> before = ListTree(root_);
+    FolderSnapshot everything(root_);
     SetupOutcome outcome = RunSetup(L"--silent --no_registry_writes " + Quoted(L"--path=", target) +
                                         L" " + Quoted(L"--log=", c.log),
                                     distribution_.folder);
     EXPECT_EQ(outcome.exitCode, 1u);
     EXPECT_EQ(ListTree(target), InstalledTree());
     DeleteTestTree(target);
-    EXPECT_EQ(ListTree(root_), before) << "the log left something behind";
+    everything.ExpectUnchanged("the test folder");
   }
-  EXPECT_EQ(ReadTextFile(readOnly), "kept as it was\r\n");
   SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

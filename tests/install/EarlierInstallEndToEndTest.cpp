@@ -210,7 +210,50 @@ TEST_F(EarlierInstallTest, AFolderWithoutARecordCountsOnlyWhereTheUninstallEntry
   }
 }
 
-// A record is setup's only when its first line is the record's header.
+// The record as an editor saves it again: with a byte order mark, with LF line ends, as UTF-16,
+// with a line added by hand (a name outside ASCII, and lines that name no plain entry). Each is
+// still the record: the entries it names are replaced, the user's files stay.
+TEST_F(EarlierInstallTest, ARecordSavedAgainByAnEditorStillKeepsTheUsersFiles) {
+  ASSERT_EQ(RunUnattendedInstall(target_, distribution_.folder).exitCode, kExitSucceeded);
+  std::string crlf = InstallRecordText(PayloadTopLevelNames());
+  std::string lf;
+  for (char c : crlf) {
+    if (c != '\r') lf += c;
+  }
+  std::wstring wide = Widen(crlf);
+  std::string utf16 = "\xFF\xFE";
+  for (wchar_t c : wide) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"with a byte order mark", "\xEF\xBB\xBF" + crlf},
+      {"with LF line ends", lf},
+      {"as UTF-16 with a byte order mark", utf16},
+      {"with lines added by hand",
+       crlf + Narrow(L"Lesezeichen-\u00dcbersicht.txt") + "\r\n\r\n..\\escape\r\nC:\\x\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTextFile(target_ + L"\\" + kInstallRecordName, c.text);
+    WriteTextFile(target_ + L"\\Bookmarks.html", "<dl>years of bookmarks</dl>");
+    WriteTextFile(target_ + L"\\My Notes\\todo.txt", "renew the passport");
+    std::vector<std::wstring> userFiles =
+        EntriesUnder(ListTreeWithContents(target_), {L"Bookmarks.html", L"My Notes\\"});
+    EXPECT_EQ(RunUnattendedInstall(target_, distribution_.folder).exitCode, kExitSucceeded);
+    EXPECT_EQ(ListTree(target_),
+              With(InstalledTree(), {L"Bookmarks.html", L"My Notes\\", L"My Notes\\todo.txt"}));
+    EXPECT_EQ(EntriesUnder(ListTreeWithContents(target_), {L"Bookmarks.html", L"My Notes\\"}),
+              userFiles);
+    EXPECT_EQ(RecordedNames(target_), PayloadTopLevelNames()) << "written anew by the run";
+  }
+}
+
+// A file of the record's name that cannot be read as one: setup cannot tell the user's files
+// from the install's, so it refuses, naming the record, and changes nothing.
 TEST_F(EarlierInstallTest, AFolderWhoseRecordIsNotOneIsRefused) {
   const struct {
     const char* what;
@@ -219,6 +262,7 @@ TEST_F(EarlierInstallTest, AFolderWhoseRecordIsNotOneIsRefused) {
       {"another header", "Quorvella install record 2\r\nchrome.exe\r\n"},
       {"no header", "chrome.exe\r\n"},
       {"an empty record", ""},
+      {"bytes that are no text", "Quorvella install record 1\r\n\xC3\x28\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,9 +270,14 @@ TEST_F(EarlierInstallTest, AFolderWhoseRecordIsNotOneIsRefused) {
     WriteTextFile(target_ + L"\\chrome.exe", "a browser of someone else");
     WriteTextFile(target_ + L"\\" + kInstallRecordName, c.recordText);
     FolderSnapshot everything(root_);
-    SetupOutcome outcome = RunUnattendedInstall(
-        target_, distribution_.folder, {RefusalBox(target_, L"not an earlier Quorvella install")});
+    ExpectedBox refusal = RefusalBox(target_, L"the record in which setup lists what it "
+                                              L"installed there cannot be read");
+    SetupOutcome outcome = RunUnattendedInstall(target_, distribution_.folder, {refusal});
     EXPECT_EQ(outcome.exitCode, kExitRefused);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_NE(outcome.boxes[0].text.find(L"\"" + target_ + L"\\" + kInstallRecordName + L"\""),
+              std::wstring::npos)
+        << Describe(outcome.boxes[0]);
     everything.ExpectUnchanged("the folder");
   }
 }

@@ -182,6 +182,20 @@ TEST_F(FolderPlacementTest, EntriesInThePlacesSetupWorksInThatItDidNotMakeAreRef
     ExpectRefused(target, RefusalBox(target, c.name));
     DeleteTestTree(root_ + L"\\" + c.name);
   }
+
+  // A marker without setup's text makes nothing beside it setup's: the user's own folders of
+  // the staged and set-aside names stay whole, and the marker is named.
+  for (const char* markerText : {"", "Quorvella Setup is at"}) {
+    SCOPED_TRACE(markerText);
+    WriteTextFile(target + L".~setup", markerText);
+    WriteTextFile(target + L".~new\\chrome.exe", "the user's staged browser");
+    WriteTextFile(target + L".~old\\chrome.exe", "the user's old browser");
+    WriteTextFile(target + L".~old\\QuorvellaInstall.txt", "Quorvella install record 1\r\n");
+    ExpectRefused(target, RefusalBox(target, L"Quorvella.~setup"));
+    for (const wchar_t* name : {L"Quorvella.~setup", L"Quorvella.~new", L"Quorvella.~old"}) {
+      DeleteTestTree(root_ + L"\\" + name);
+    }
+  }
 }
 
 std::wstring ShellFolder(int csidl) {
@@ -240,7 +254,8 @@ TEST_F(FolderPlacementTest, EachPersonalFolderAndAFolderHoldingOneIsRefused) {
 }
 
 // Texts Windows reads otherwise than they are written: a folder name ending in a blank or a dot
-// (dropped from the last name only), a device name in any component.
+// (dropped from the last name only), a device name in any component; and a drive that does not
+// exist, which is no folder to use either.
 TEST_F(FolderPlacementTest, FolderTextsThatNameSomethingElseAreRefusedAndCreateNothing) {
   const struct {
     std::wstring target;
@@ -254,6 +269,7 @@ TEST_F(FolderPlacementTest, FolderTextsThatNameSomethingElseAreRefusedAndCreateN
       {root_ + L"\\NUL.txt\\Quorvella", L"is the name of a device"},
       {root_ + L"\\Apps\\com1", L"is the name of a device"},
       {root_ + L"\\lpt9.log\\Q", L"is the name of a device"},
+      {L"Q:\\Apps\\Quorvella", L"its drive or network share does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.target));

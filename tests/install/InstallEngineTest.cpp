@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,39 @@ constexpr char kMarkerText[] =
 struct RunSeen {
   InstallResult result;
   std::vector<int> progress;
+  std::vector<std::wstring> notes;
+};
+
+// Changes a test makes while a run works, at the moment a step starts, and renames it makes
+// Windows refuse.
+struct RunFaults {
+  std::function<void(InstallStep)> atStep;
+  // The error to refuse the rename of `from` to `to` with, or ERROR_SUCCESS.
+  std::function<DWORD(const std::wstring& from, const std::wstring& to)> refuseRename;
+};
+
+struct RunContext {
+  RunSeen* seen;
+  const RunFaults* faults;
 };
 
 void RecordProgress(void* context, int position) {
-  static_cast<RunSeen*>(context)->progress.push_back(position);
+  static_cast<RunContext*>(context)->seen->progress.push_back(position);
+}
+
+void RecordNote(void* context, const wchar_t* text) {
+  static_cast<RunContext*>(context)->seen->notes.push_back(text);
+}
+
+void StepStarting(void* context, InstallStep step) {
+  const RunFaults* faults = static_cast<RunContext*>(context)->faults;
+  if (faults != nullptr && faults->atStep) faults->atStep(step);
+}
+
+DWORD RenameFault(void* context, const wchar_t* from, const wchar_t* to) {
+  const RunFaults* faults = static_cast<RunContext*>(context)->faults;
+  if (faults == nullptr || !faults->refuseRename) return ERROR_SUCCESS;
+  return faults->refuseRename(from, to);
 }
 
 std::string Positions(const std::vector<int>& progress) {
@@ -125,6 +155,33 @@ class HeldFile {
   HANDLE handle_;
 };
 
+// Replaces the entry at `path` by a Unix link to `pointsTo`, as someone who may write in the
+// install folder could while a run works.
+void ReplaceByLink(const std::wstring& path, const std::wstring& pointsTo) {
+  ASSERT_EQ(RunUnixCommand("rm -rf " + ShellQuoted(HostPath(path))), 0) << Narrow(path);
+  MakeUnixLink(path, pointsTo);
+}
+
+// Removes the links at `paths` that are still there when the object goes, also when a test
+// fails early: the test folder's clean-up cannot remove one.
+class LinksRemovedAtEnd {
+ public:
+  explicit LinksRemovedAtEnd(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  ~LinksRemovedAtEnd() { RemoveAll(); }
+  void RemoveAll() {
+    for (const std::wstring& path : paths_) {
+      std::string link = ShellQuoted(HostPath(path));
+      RunUnixCommand("if [ -L " + link + " ]; then rm " + link + "; fi");
+    }
+  }
+  bool Holds(const std::wstring& path) const {
+    return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
+  }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
 class InstallEngineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -135,19 +192,28 @@ class InstallEngineTest : public testing::Test {
     ASSERT_TRUE(SetCurrentDirectoryW(root_.c_str()));
   }
 
-  // One run for `target` from `currentDirectory` (the distribution when empty).
-  RunSeen Run(const std::wstring& target, const std::wstring& currentDirectory = L"") {
+  // One run for `target` from `currentDirectory` (the distribution when empty), with `faults`
+  // made while it works (may be null).
+  RunSeen Run(const std::wstring& target, const std::wstring& currentDirectory = L"",
+              const RunFaults* faults = nullptr) {
     RunSeen seen;
     ScopedCurrentDirectory directory(currentDirectory.empty() ? distribution_.folder
                                                               : currentDirectory);
     InstallRequest request;
     request.targetFolder = target.c_str();
     request.noRegistryWrites = true;
+    RunContext context = {&seen, faults};
     InstallObserver observer;
-    observer.context = &seen;
+    observer.context = &context;
     observer.progress = RecordProgress;
+    observer.note = RecordNote;
+    observer.stepStarting = StepStarting;
+    observer.renameFault = RenameFault;
     seen.result = RunInstall(request, observer);
     return seen;
+  }
+  RunSeen RunWith(const std::wstring& target, const RunFaults& faults) {
+    return Run(target, L"", &faults);
   }
 
   // A run that must succeed and leave `expected` in `target` and nothing beside it.
@@ -474,9 +540,14 @@ TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
     WriteTextFile(distribution_.payload + L"\\bulk\\part" + std::to_wstring(i) + L".bin",
                   std::string(64 * 1024, static_cast<char>('a' + i % 26)));
   }
+  // Both drives are there at once: under Wine a tmpfs mounted after another was unmounted can
+  // take the same device number, and the test process would then name its files by the letter
+  // of the drive that went.
+  ScopedTmpfsDrive small(L'U', "size=4m");
+  ASSERT_TRUE(small.Ready());
+  ScopedTmpfsDrive large(L'V', "size=64m");
+  ASSERT_TRUE(large.Ready());
   {
-    ScopedTmpfsDrive small(L'U', "size=4m");
-    ASSERT_TRUE(small.Ready());
     FolderSnapshot everything(root_);
     RunSeen seen = Run(small.Root() + L"\\Quorvella");
     EXPECT_EQ(seen.result.status, InstallStatus::kNotEnoughSpace) << Describe(seen.result);
@@ -487,13 +558,218 @@ TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
     EXPECT_EQ(ListTree(small.Root()), std::vector<std::wstring>());
     everything.ExpectUnchanged("the test folder");
   }
-  ScopedTmpfsDrive large(L'V', "size=64m");
-  ASSERT_TRUE(large.Ready());
   RunSeen seen = Run(large.Root() + L"\\Quorvella");
   EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
   ExpectSuccessProgress(seen.progress);
   EXPECT_GE(seen.progress.size(), 6u) << "no position during the copy: "
                                       << Positions(seen.progress);
+}
+
+// Links put into the earlier install while the copy runs, after the checks passed: a recorded
+// folder and a recorded file replaced by links to folders outside, and a new link of the user's.
+// None is followed: nothing outside changes, the new install is in place and complete, and the
+// run says what it left beside it instead of success. Until the links are gone the next run
+// refuses, naming one; then it finishes the work.
+TEST_F(InstallEngineTest, LinksPutIntoTheEarlierInstallDuringTheCopyAreNeverFollowed) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  std::wstring outside = root_ + L"\\outside";
+  WriteTextFile(outside + L"\\folder\\keep.txt", "the user's");
+  WriteTextFile(outside + L"\\other\\keep.txt", "the user's too");
+  FolderSnapshot untouched(outside);
+  const std::wstring aside = target + L".~old";
+  LinksRemovedAtEnd links({aside + L"\\132.0.6834.226", aside + L"\\uninstall.exe",
+                           aside + L"\\Linked", target + L"\\132.0.6834.226",
+                           target + L"\\uninstall.exe", target + L"\\Linked"});
+  RunFaults faults;
+  faults.atStep = [&](InstallStep step) {
+    if (step != InstallStep::kCopy) return;
+    ReplaceByLink(target + L"\\132.0.6834.226", outside + L"\\folder");
+    ReplaceByLink(target + L"\\uninstall.exe", outside + L"\\other");
+    MakeUnixLink(target + L"\\Linked", outside + L"\\folder");
+  };
+  RunSeen seen = RunWith(target, faults);
+  EXPECT_EQ(seen.result.status, InstallStatus::kUnfinished) << Describe(seen.result);
+  EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+  EXPECT_TRUE(links.Holds(seen.result.detail)) << Describe(seen.result);
+  EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
+  untouched.ExpectUnchanged("the folders the links point to");
+  EXPECT_EQ(StagingIn(root_), (std::vector<std::wstring>{L"Quorvella.~old\\", L"Quorvella.~setup"}));
+
+  FolderSnapshot everything(root_);
+  RunSeen refused = Run(target);
+  EXPECT_EQ(refused.result.status, InstallStatus::kRefused) << Describe(refused.result);
+  EXPECT_EQ(refused.result.refusal, kTargetHoldsLink) << Describe(refused.result);
+  EXPECT_TRUE(links.Holds(refused.result.detail)) << Describe(refused.result);
+  everything.ExpectUnchanged("the test folder");
+
+  links.RemoveAll();
+  ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+  untouched.ExpectUnchanged("the folders the links pointed to");
+}
+
+// Files and a folder the user makes in the install folder after the checks, while the copy
+// runs, are the user's: they are in the new install afterwards, of an install with its record
+// and of one from before records alike.
+TEST_F(InstallEngineTest, EntriesMadeInTheInstallFolderDuringTheCopyAreInTheInstallAfterwards) {
+  RegistrySandbox sandbox;
+  for (bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "an install with its record" : "an install from before records");
+    std::wstring target = MakeEarlierInstall(root_ + (recorded ? L"\\Recorded" : L"\\Legacy"));
+    if (!recorded) {
+      ASSERT_TRUE(DeleteFileW((target + L"\\" + kInstallRecordName).c_str()));
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, layout::kUninstallKeyPath, &key), ERROR_SUCCESS);
+      RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(target.c_str()),
+                     static_cast<DWORD>((target.size() + 1) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
+    RunFaults faults;
+    faults.atStep = [&](InstallStep step) {
+      if (step != InstallStep::kCopy) return;
+      WriteTextFile(target + L"\\made during the copy.txt", "new notes");
+      WriteTextFile(target + L"\\Second Setup\\sub\\file.dat", "a second setup's work");
+    };
+    RunSeen seen = RunWith(target, faults);
+    EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
+    std::vector<std::wstring> mine = {L"made during the copy.txt", L"Second Setup\\",
+                                      L"Second Setup\\sub\\", L"Second Setup\\sub\\file.dat"};
+    if (recorded) mine.push_back(L"notes.txt");
+    EXPECT_EQ(ListTree(target), With(InstalledTree(), mine));
+    EXPECT_EQ(ReadTextFile(target + L"\\Second Setup\\sub\\file.dat"), "a second setup's work");
+    EXPECT_EQ(StagingIn(root_), std::vector<std::wstring>());
+  }
+}
+
+// An entry held open while the earlier install is cleared away after the swap: one of the
+// user's, which must move into the new install, or one of the earlier install's, which must
+// go. The run tries again for a while, then says what it left and where instead of success;
+// once the file is let go, the next run finishes: the user's file in the install, nothing
+// beside it.
+TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
+  for (const wchar_t* held : {L"notes.txt", L"chrome.exe"}) {
+    SCOPED_TRACE(Narrow(held));
+    std::wstring target = MakeEarlierInstall(root_ + L"\\Held " + held);
+    std::wstring heldPath = target + L".~old\\" + held;
+    std::unique_ptr<HeldFile> holder;
+    RunFaults faults;
+    faults.atStep = [&](InstallStep step) {
+      if (step == InstallStep::kFinish) holder.reset(new HeldFile(heldPath, GENERIC_READ, 0));
+    };
+    RunSeen seen = RunWith(target, faults);
+    EXPECT_EQ(seen.result.status, InstallStatus::kUnfinished) << Describe(seen.result);
+    EXPECT_EQ(seen.result.win32Error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(std::wstring(seen.result.detail), heldPath);
+    EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
+    EXPECT_TRUE(IsFile(heldPath)) << "the held file is where it was";
+    EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames()) << "the new install is in place";
+    holder.reset();
+    ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+  }
+}
+
+// Renames of the swap that Windows refuses for a moment (a scanner holds a new file, a folder
+// with a file open inside cannot be renamed) are tried again. Refused for good: the earlier
+// install stays in place, or, when even the way back is refused, both installs are kept beside
+// the folder and the next run puts the new one in place.
+TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInstall) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  const std::wstring aside = target + L".~old";
+  const std::wstring staged = target + L".~new";
+
+  int refusals = 0;
+  RunFaults briefly;
+  briefly.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
+    return from == target && ++refusals <= 3 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  };
+  RunSeen retried = RunWith(target, briefly);
+  EXPECT_EQ(retried.result.status, InstallStatus::kSucceeded) << Describe(retried.result);
+  EXPECT_EQ(refusals, 4) << "three refusals, then the rename that went through";
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
+
+  RunFaults forGood;
+  forGood.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
+    return from == target ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  };
+  FolderSnapshot everything(root_);
+  RunSeen held = RunWith(target, forGood);
+  EXPECT_EQ(held.result.status, InstallStatus::kInUse) << Describe(held.result);
+  ExpectFailureProgress(held.progress);
+  everything.ExpectUnchanged("the test folder");
+
+  RunFaults noWayBack;
+  noWayBack.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
+    return from == staged || from == aside ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  };
+  FolderSnapshot earlier(target);
+  RunSeen kept = RunWith(target, noWayBack);
+  EXPECT_EQ(kept.result.status, InstallStatus::kNotSwapped) << Describe(kept.result);
+  EXPECT_EQ(kept.result.win32Error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(std::wstring(kept.result.detail), aside);
+  EXPECT_EQ(std::wstring(kept.result.otherDetail), staged);
+  EXPECT_FALSE(PathExists(target));
+  EXPECT_EQ(ListTreeWithContents(aside), earlier.Entries()) << "the earlier install, whole";
+  EXPECT_EQ(ListTree(staged), InstalledTree()) << "the new install, whole";
+  ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+}
+
+// What an ended run left is put right only where that destroys nothing: after a run ended
+// between the swap's renames the user made the install folder again, or after a finished swap
+// the user made an entry of the name of one set aside. The next run refuses, naming what is in
+// the way, and keeps everything.
+TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
+  const std::wstring earlier = root_ + L"\\earlier";
+  MakeEarlierInstall(earlier);
+  auto copy = [](const std::wstring& from, const std::wstring& to) {
+    ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(from)) + " " +
+                             ShellQuoted(HostPath(to))),
+              0);
+  };
+  {
+    SCOPED_TRACE("the install folder made again between the swap's renames");
+    std::wstring target = root_ + L"\\Again";
+    WriteTextFile(target + L".~setup", kMarkerText);
+    copy(earlier, target + L".~old");
+    copy(earlier, target + L".~new");
+    DeleteFileW((target + L".~new\\notes.txt").c_str());
+    WriteTextFile(target + L"\\letter.txt", "the user's new folder");
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetNotSetupsInstall) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), target);
+  }
+  {
+    SCOPED_TRACE("an entry of a set-aside one's name made again after the swap");
+    std::wstring target = root_ + L"\\Taken";
+    WriteTextFile(target + L".~setup", kMarkerText);
+    copy(earlier, target + L".~old");
+    copy(earlier, target);
+    WriteTextFile(target + L"\\notes.txt", "notes written since");
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\notes.txt");
+    EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\notes.txt");
+  }
+}
+
+// A record line that names no plain top-level entry is ignored and goes to the log; nothing is
+// deleted through it.
+TEST_F(InstallEngineTest, RecordLinesThatNameNoPlainEntryAreIgnoredAndLogged) {
+  std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
+  WriteTextFile(root_ + L"\\dist\\kept.txt", "beside the payload");
+  std::vector<std::wstring> names = PayloadTopLevelNames();
+  names.push_back(L"..\\dist");
+  names.push_back(L"C:\\quorvella-tests");
+  names.push_back(L"notes.txt:stream");
+  WriteInstallRecord(target, names);
+  RunSeen seen = Run(target);
+  EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
+  EXPECT_EQ(ReadTextFile(root_ + L"\\dist\\kept.txt"), "beside the payload");
+  ASSERT_EQ(seen.notes.size(), 3u);
+  EXPECT_NE(seen.notes[0].find(L"\"..\\dist\""), std::wstring::npos) << Narrow(seen.notes[0]);
+  EXPECT_NE(seen.notes[2].find(L"ignored"), std::wstring::npos) << Narrow(seen.notes[2]);
 }
 
 }  // namespace

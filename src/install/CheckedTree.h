@@ -1,0 +1,74 @@
+// Deletes and renames that check what they act on when they act: each entry is opened, its
+// final path read through that handle and compared with where it lies, and the delete or
+// rename goes through the same handle. So nothing is ever deleted or moved through a link,
+// whatever changed in the folder since the run's checks: an entry that leads elsewhere is left
+// where it is and named. (On Windows a link opened this way is the link itself, which leads
+// nowhere else: it is deleted or moved as the link. Under Wine a Unix link leads to its target
+// and is left.)
+#pragma once
+
+#include <windows.h>
+
+#include "install/InstallResult.h"
+
+// What a checked operation left where it was, and why; the first such entry.
+struct LeftEntry {
+  enum Reason {
+    kNothing,
+    kLink,       // the entry leads elsewhere than where it lies
+    kNameTaken,  // a rename found an entry of that name at its destination: `other`
+    kError,      // `error`
+  };
+  Reason why = kNothing;
+  DWORD error = ERROR_SUCCESS;
+  wchar_t path[MAX_PATH] = {};   // the entry left, cut to fit
+  wchar_t other[MAX_PATH] = {};  // with kNameTaken: the entry in the way
+
+  bool Any() const { return why != kNothing; }
+  // True when waiting may clear it: something holds the entry for now.
+  bool MayPass() const { return why == kError && IsInUseError(error); }
+  // Keeps the first entry left; later ones are not recorded.
+  void Note(Reason reason, DWORD code, const wchar_t* entry, const wchar_t* inTheWay = nullptr);
+};
+
+// A test's hook into renames (InstallObserver::renameFault): an error to fail the rename with,
+// or ERROR_SUCCESS.
+struct RenameHook {
+  void* context = nullptr;
+  DWORD (*fault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+};
+
+// How long an operation on entries that something holds is tried again, and the pause between
+// tries: a virus scanner or an indexer lets go of a new file within seconds.
+constexpr DWORD kInUseRetryMs = 5000;
+constexpr DWORD kInUsePauseMs = 250;
+
+// Runs `operation` (returning a LeftEntry) until it leaves nothing, or leaves something waiting
+// cannot clear, or kInUseRetryMs have passed.
+template <typename Operation>
+LeftEntry RetryWhileInUse(Operation operation) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    LeftEntry left = operation();
+    if (!left.MayPass() || GetTickCount() - start >= kInUseRetryMs) return left;
+    Sleep(kInUsePauseMs);
+  }
+}
+
+// Marks the entry open through `entry` (opened with DELETE access, and FILE_WRITE_ATTRIBUTES
+// for a read-only file, whose attribute is cleared first) for deletion: it goes when the last
+// handle to it closes. `attributes` are the entry's. Returns ERROR_SUCCESS or the error
+// (ERROR_DIR_NOT_EMPTY for a folder that holds entries).
+DWORD DeleteThroughHandle(HANDLE entry, DWORD attributes);
+
+// Deletes the file or folder `path`, whose final path must be `finalPath`, with everything in
+// it, deepest first. A link found (or an entry whose final path cannot be read) is left with
+// the folders that hold it; the walk goes on past whatever it could not delete. Returns the
+// first entry left. A `path` that does not exist leaves nothing.
+LeftEntry DeleteCheckedTree(const wchar_t* path, const wchar_t* finalPath);
+
+// Renames the existing `from`, whose final path must be `fromFinal`, to the full path `to`,
+// never replacing an entry there. `linkMayMove`: on Windows a link found at `from` is moved as
+// the link; without it a link is left. Returns what it left (nothing on success).
+LeftEntry RenameChecked(const wchar_t* from, const wchar_t* fromFinal, const wchar_t* to,
+                        bool linkMayMove, const RenameHook& hook);

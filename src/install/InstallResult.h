@@ -1,0 +1,100 @@
+// How an install run ended, and the short ways the engine's steps build that result. The engine
+// returns it; src/app turns it into words and into the exit code.
+#pragma once
+
+#include <windows.h>
+
+#include "common/BoundedString.h"
+#include "install/TargetPathRules.h"
+
+// The steps of a run, in their order. Each is reported to the observer when it ends, and a
+// failed result says in which one the run stopped.
+enum class InstallStep {
+  kFolder,        // whether setup may work in the install folder at all
+  kRecovery,      // what an ended run left beside the folder, put right
+  kChecks,        // the earlier install, the payload, the free space
+  kCopy,          // the payload into the staged install
+  kVerification,  // every payload file arrived with its size; the record written
+  kSwap,          // the staged install takes the earlier one's place
+  kFinish,        // the user's entries moved across, the earlier install deleted
+  kRegistration,  // removal of earlier registrations and the registration
+  kEmojiFont,
+  kShortcuts,
+};
+
+// Values are stable: the exit codes of unattended runs are chosen from them.
+enum class InstallStatus {
+  kSucceeded = 0,
+  kRefused,         // the folder cannot be used: `refusal`, and `detail` where it names an entry
+  kInUse,           // a file of the earlier install is open or running, or another setup runs
+  kNotEnoughSpace,  // `neededBytes` and `freeBytes` on the target's drive
+  kPayloadMissing,  // no payload folder with chrome.exe in the current directory: `win32Error`
+  kWin32Error,      // a file operation failed: `win32Error` (0: it failed without an error code)
+  kIncomplete,      // the copy left a payload file missing or of another size: `detail`
+  // The new install is in the install folder, but the earlier one could not be cleared away
+  // whole: `detail` names what is left beside the folder; why in `refusal` (kTargetHoldsLink,
+  // kTargetKeptEntryClash with `otherDetail` the place it should have gone) or else
+  // `win32Error`. The next run finishes the work.
+  kUnfinished,
+  // Neither install could be put back in the install folder's place: the earlier one is kept
+  // in `detail`, the new one in `otherDetail`; `win32Error` says why. The next run puts the new
+  // install in place.
+  kNotSwapped,
+};
+
+// The result of a run. Nothing in it is borrowed.
+struct InstallResult {
+  InstallStatus status = InstallStatus::kSucceeded;
+  InstallStep step = InstallStep::kFolder;  // where a failed run stopped
+  TargetRefusal refusal = kTargetAccepted;  // with kRefused, and kUnfinished
+  DWORD win32Error = ERROR_SUCCESS;         // with kWin32Error, kPayloadMissing, kUnfinished...
+  ULONGLONG neededBytes = 0;                // with kNotEnoughSpace
+  ULONGLONG freeBytes = 0;                  // with kNotEnoughSpace
+  // The entry in question, where a result names one: with kIncomplete the payload file
+  // relative to the payload folder; otherwise a full path. Empty when none. Cut to fit, always
+  // terminated.
+  wchar_t detail[MAX_PATH] = {};
+  // A second place, where a result names two (a name taken in both). Empty when none.
+  wchar_t otherDetail[MAX_PATH] = {};
+
+  bool Succeeded() const { return status == InstallStatus::kSucceeded; }
+};
+
+inline InstallResult StatusResult(InstallStatus status) {
+  InstallResult result;
+  result.status = status;
+  return result;
+}
+
+// A refusal; `detail` and `otherDetail` (either may be null) name the entries in question.
+inline InstallResult Refusal(TargetRefusal refusal, const wchar_t* detail = nullptr,
+                             const wchar_t* otherDetail = nullptr) {
+  InstallResult result = StatusResult(InstallStatus::kRefused);
+  result.refusal = refusal;
+  if (detail != nullptr) (void)bounded::Copy(result.detail, detail);
+  if (otherDetail != nullptr) (void)bounded::Copy(result.otherDetail, otherDetail);
+  return result;
+}
+
+// A failed file operation. An error of 0 stays 0: the operation failed without telling why.
+inline InstallResult Win32Failure(DWORD error, InstallStatus status = InstallStatus::kWin32Error) {
+  InstallResult result = StatusResult(status);
+  result.win32Error = error;
+  return result;
+}
+
+// True for the errors of an entry that another program holds: open without sharing, running,
+// or (for a folder with such a file inside, on Windows) refused to be renamed.
+inline bool IsInUseError(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+// The result of a failed open or move before anything changed: a sharing violation means
+// something holds the entry. Access denied stays an error here: the user may lack the rights.
+inline InstallResult OpenFailure(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return StatusResult(InstallStatus::kInUse);
+  }
+  return Win32Failure(error);
+}

@@ -1,0 +1,131 @@
+#include "install/Recovery.h"
+
+#include "common/Handles.h"
+#include "common/WideText.h"
+#include "install/EarlierInstall.h"
+#include "install/FinalPath.h"
+#include "install/InstallRecord.h"
+#include "install/Marker.h"
+#include "install/Replacement.h"
+
+namespace {
+
+// True when the existing `path` is no folder, is a link, or leads elsewhere than `finalPath`
+// (a Unix link under Wine shows only where it leads).
+bool LeadsElsewhere(const wchar_t* path, const wchar_t* finalPath) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return true;
+  }
+  KernelHandle folder(OpenToQuery(path));
+  wchar_t found[kFinalPathCapacity];
+  return folder.Valid() && FinalPathOf(folder.Get(), found, kFinalPathCapacity) &&
+         !SamePath(found, finalPath);
+}
+
+// The result for what a recovery step could not delete or move.
+InstallResult LeftResult(const LeftEntry& left) {
+  switch (left.why) {
+    case LeftEntry::kNothing: return InstallResult();
+    case LeftEntry::kLink: return Refusal(kTargetHoldsLink, left.path);
+    case LeftEntry::kNameTaken: return Refusal(kTargetKeptEntryLeftAside, left.path, left.other);
+    case LeftEntry::kError: break;
+  }
+  if (left.error == ERROR_SHARING_VIOLATION || left.error == ERROR_LOCK_VIOLATION) {
+    return StatusResult(InstallStatus::kInUse);
+  }
+  return Win32Failure(left.error);
+}
+
+// The entries the set-aside install owns: those the marker names, or, from a marker that names
+// none, those of its own record; without a record all of it is the install's.
+InstallResult FindOwnedEntries(const StagingPaths& paths, OwnedEntries* owned) {
+  if (owned->known) return InstallResult();
+  RecordReading record;
+  ReadInstallRecord(paths.setAside, &record);
+  if (record.found == RecordFound::kUnreadable) {
+    WideText path(paths.setAside);
+    path.Append(L"\\");
+    path.Append(kInstallRecordName);
+    return Refusal(kTargetRecordUnreadable, path.Get());
+  }
+  if (record.found == RecordFound::kNone) return InstallResult();
+  owned->known = true;
+  for (const wchar_t* name = record.names.First(); name != nullptr; name = record.names.Next(name)) {
+    if (!owned->names.Add(name)) return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return InstallResult();
+}
+
+// Whether the marker makes the names beside the folder setup's.
+InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned) {
+  DWORD error = ERROR_SUCCESS;
+  switch (ReadMarker(paths.marker, owned, &error)) {
+    case MarkerFound::kOurs: break;
+    case MarkerFound::kNone:
+      // The marker is made first and removed last: staged folders without it are not setup's.
+      if (PathExists(paths.staged)) return Refusal(kTargetWorkFolderInTheWay, paths.staged);
+      if (PathExists(paths.setAside)) return Refusal(kTargetWorkFolderInTheWay, paths.setAside);
+      return InstallResult();
+    case MarkerFound::kForeign: return Refusal(kTargetWorkFolderInTheWay, paths.marker);
+    case MarkerFound::kInUse: return StatusResult(InstallStatus::kInUse);
+    case MarkerFound::kError: return Win32Failure(error);
+  }
+  if (PathExists(paths.staged) && LeadsElsewhere(paths.staged, paths.stagedFinal)) {
+    return Refusal(kTargetWorkFolderInTheWay, paths.staged);
+  }
+  if (PathExists(paths.setAside) && LeadsElsewhere(paths.setAside, paths.setAsideFinal)) {
+    return Refusal(kTargetWorkFolderInTheWay, paths.setAside);
+  }
+  return InstallResult();
+}
+
+}  // namespace
+
+InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
+                              const RenameHook& hook) {
+  OwnedEntries owned;
+  InstallResult result = CheckOwnership(paths, &owned);
+  if (!result.Succeeded() || !PathExists(paths.marker)) return result;
+
+  bool stagedThere = PathExists(paths.staged);
+  bool setAsideThere = PathExists(paths.setAside);
+  if (!PathExists(target.path)) {
+    // Ended in the middle of its swap: the complete new install goes in, or else the earlier
+    // one comes back.
+    const wchar_t* back = nullptr;
+    const wchar_t* backFinal = nullptr;
+    if (stagedThere && HoldsReadableRecord(paths.staged)) {
+      back = paths.staged;
+      backFinal = paths.stagedFinal;
+    } else if (setAsideThere) {
+      back = paths.setAside;
+      backFinal = paths.setAsideFinal;
+      setAsideThere = false;
+    }
+    if (back != nullptr) {
+      LeftEntry moved = RetryWhileInUse(
+          [&]() { return RenameChecked(back, backFinal, target.path, false, hook); });
+      if (moved.Any()) return LeftResult(moved);
+    }
+  } else if (setAsideThere && (stagedThere || !HoldsReadableRecord(target.path))) {
+    // After a finished swap the install folder holds the new install with its record, and
+    // nothing is staged. Something else there is not setup's: both installs are kept.
+    return Refusal(kTargetNotSetupsInstall, target.path);
+  }
+
+  LeftEntry left = RetryWhileInUse(
+      [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); });
+  if (left.Any()) return LeftResult(left);
+  if (setAsideThere) {
+    result = FindOwnedEntries(paths, &owned);
+    if (!result.Succeeded()) return result;
+    left = FinishReplacement(target.path, paths, owned, hook);
+    if (left.Any()) return LeftResult(left);
+  }
+  KernelHandle marker(CreateFileW(paths.marker, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!marker.Valid()) return OpenFailure(GetLastError());
+  DWORD error = DeleteThroughHandle(marker.Get(), FILE_ATTRIBUTE_HIDDEN);
+  return error == ERROR_SUCCESS ? InstallResult() : Win32Failure(error);
+}

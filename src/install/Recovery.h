@@ -1,0 +1,26 @@
+// What a run that was ended from outside left beside the install folder, put right by the next
+// run before it looks at the earlier install.
+#pragma once
+
+#include "install/CheckedTree.h"
+#include "install/InstallResult.h"
+#include "install/ResolvedTarget.h"
+#include "install/StagingPaths.h"
+
+// Finishes the ended run's swap (a complete staged install whose earlier install is set aside
+// goes into the install folder's place) or brings its earlier install back, deletes its staged
+// install, moves the user's entries out of its set-aside install and deletes the rest, and
+// removes its marker. Every delete and move is checked as it is made (CheckedTree.h).
+// Returns success when nothing of it is left. Refuses, changing nothing more:
+// - names beside the folder that are not setup's own (no marker, or a marker setup did not
+//   write): kTargetWorkFolderInTheWay naming the entry;
+// - something setup did not make in the install folder's place while setup's installs wait
+//   beside it: kTargetNotSetupsInstall; both installs are kept;
+// - a link in what it would delete or move: kTargetHoldsLink naming it;
+// - an entry of the user's that cannot go back because one of its name is there:
+//   kTargetKeptEntryLeftAside naming both;
+// - a set-aside install whose record cannot be read: kTargetRecordUnreadable.
+// kInUse when another setup runs or something holds an entry. Afterwards the install folder may
+// exist where it did not before: resolve it again.
+InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
+                              const RenameHook& hook);

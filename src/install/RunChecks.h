@@ -1,0 +1,19 @@
+// The checks of a run, before anything changes on the disk. Each reads only; together they
+// decide whether the run may go on.
+#pragma once
+
+#include "install/InstallResult.h"
+#include "install/RunPlan.h"
+
+// Whether setup may work in the install folder at all: the folder text's rules, the payload
+// folder in the current directory, the folder resolved, its place (not a drive that does not
+// exist, a root, a link, the distribution or a folder holding it, a protected folder or a
+// folder holding one) and the names beside it worked out. Fills plan->source, target, volume
+// and paths. The protected folders are looked at on two threads.
+InstallResult CheckInstallFolder(RunPlan* plan);
+
+// Everything else, once any ended run has been put right: what is at the install folder
+// (EarlierInstall.h), the payload walked and its paths in the staged install, the user's
+// entries against the payload's names, the free space. Fills plan->payload and earlier. The
+// payload is walked on a thread of its own while this one looks at the earlier install.
+InstallResult CheckRun(RunPlan* plan);

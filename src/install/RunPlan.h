@@ -1,0 +1,47 @@
+// What a run works out in its checks and carries through its steps: one value that every step
+// reads, so that no step derives the folders again from their texts.
+#pragma once
+
+#include <windows.h>
+
+#include "install/CheckedTree.h"
+#include "install/EarlierInstall.h"
+#include "install/InstallRun.h"
+#include "install/PayloadWalk.h"
+#include "install/ResolvedTarget.h"
+#include "install/Staging.h"
+#include "install/StagingPaths.h"
+
+// The payload folder and the shell copy's source: before Vista the shell copies the payload
+// folder itself into the missing staging folder; from Vista on it copies the folder's contents.
+struct PayloadSource {
+  wchar_t folder[MAX_PATH] = {};
+  wchar_t copySource[MAX_PATH] = {};
+};
+
+// An existing folder on the target's volume, and the volume's allocation unit.
+struct VolumeFacts {
+  wchar_t folder[MAX_PATH] = {};
+  DWORD clusterBytes = 0;
+};
+
+struct RunPlan {
+  RunPlan(const InstallRequest& runRequest, const InstallObserver& runObserver)
+      : request(runRequest), observer(runObserver), staging(target, paths) {
+    renameHook.context = runObserver.context;
+    renameHook.fault = runObserver.renameFault;
+  }
+  RunPlan(const RunPlan&) = delete;
+  RunPlan& operator=(const RunPlan&) = delete;
+
+  const InstallRequest& request;
+  const InstallObserver& observer;
+  RenameHook renameHook;
+  PayloadSource source;
+  ResolvedTarget target;
+  StagingPaths paths;
+  VolumeFacts volume;
+  PayloadFacts payload;
+  EarlierInstall earlier;
+  Staging staging;
+};
