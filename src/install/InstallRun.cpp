@@ -332,20 +332,20 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
 
   if (!request.noRegistryWrites) {
     RemovePreviousRegistrations();
-    RegisterBrowser(request.targetFolder, roots.registrationRoot, roots.scopeRoot);
+    RegisterBrowser(request.targetFolder, roots, nullptr);
     report.StepEnded(InstallStep::kRegistration, true);
   }
   report.Progress(70);
 
   if (request.installEmojiFont) {
-    InstallEmojiFont();
+    InstallEmojiFont(nullptr);
     report.StepEnded(InstallStep::kEmojiFont, true);
   }
   report.Progress(85);
 
   if (request.createShortcuts) {
     CreateShortcuts(request.targetFolder, request.perUser, request.stillwrenMode,
-                    request.classicTheme);
+                    request.classicTheme, nullptr);
     report.StepEnded(InstallStep::kShortcuts, true);
   }
   report.Progress(100);

@@ -110,7 +110,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(RedirectFolders(c.desktop, c.programs));
-    CreateShortcuts(target.c_str(), true, true, true);
+    CreateShortcuts(target.c_str(), true, true, true, nullptr);
     const struct {
       const std::wstring& folder;
       bool linked;
@@ -133,7 +133,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
 // Runs the step on a new thread that already has COM in the multithreaded apartment.
 DWORD WINAPI ShortcutsInMultithreadedApartment(void* target) {
   HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  CreateShortcuts(static_cast<const wchar_t*>(target), true, false, false);
+  CreateShortcuts(static_cast<const wchar_t*>(target), true, false, false, nullptr);
   // The step must have left the thread's apartment as it was: still multithreaded.
   HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (SUCCEEDED(again)) CoUninitialize();
