@@ -41,26 +41,15 @@ DWORD ErrorOf(HRESULT result) {
                                                     : static_cast<DWORD>(result);
 }
 
-// The folder of a failed lookup, named as a user finds it, since it has no path to show.
-const wchar_t* FolderDescription(int csidl) {
-  switch (csidl) {
-    case CSIDL_DESKTOPDIRECTORY: return L"the desktop folder of the current user";
-    case CSIDL_PROGRAMS: return L"the Start menu's Programs folder of the current user";
-    case CSIDL_COMMON_DESKTOPDIRECTORY: return L"the desktop folder of all users";
-    case CSIDL_COMMON_PROGRAMS: return L"the Start menu's Programs folder of all users";
-  }
-  return L"a shell folder";
-}
-
 // "<folder>\Quorvella.lnk" for the shell folder `csidl`. Not usable when the folder lookup failed
 // (the buffer is then not to be trusted) or the path would be cut: such a link is not saved,
 // since it would land under another name or in another place, and it is reported.
 void PlanLink(int csidl, PlannedLink& link, WriteFailures* failures) {
   link.usable = false;
-  HRESULT found = SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, link.path);
+  HRESULT found = LookUpLinkFolder(csidl, link.path);
   if (FAILED(found)) {
     link.path[0] = L'\0';
-    ReportWriteFailure(failures, FolderDescription(csidl), ErrorOf(found));
+    ReportWriteFailure(failures, LinkFolderDescription(csidl), ErrorOf(found));
     return;
   }
   if (!bounded::Append(link.path, kLinkFileSuffix)) {
@@ -119,6 +108,20 @@ void SaveLinks(const wchar_t* target, const PlannedLink (&links)[2], bool stillw
 
 LinkFolders LinkFoldersFor(bool perUser) {
   return perUser ? kCurrentUserFolders : kAllUsersFolders;
+}
+
+HRESULT LookUpLinkFolder(int csidl, wchar_t (&folder)[MAX_PATH]) {
+  return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+}
+
+const wchar_t* LinkFolderDescription(int csidl) {
+  switch (csidl) {
+    case CSIDL_DESKTOPDIRECTORY: return L"the desktop folder of the current user";
+    case CSIDL_PROGRAMS: return L"the Start menu's Programs folder of the current user";
+    case CSIDL_COMMON_DESKTOPDIRECTORY: return L"the desktop folder of all users";
+    case CSIDL_COMMON_PROGRAMS: return L"the Start menu's Programs folder of all users";
+  }
+  return L"a shell folder";
 }
 
 void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,

@@ -1,6 +1,8 @@
 // Desktop and Programs-folder shortcuts "Quorvella.lnk" to the installed browser.
 #pragma once
 
+#include <windows.h>
+
 #include "common/WriteFailures.h"
 
 // The shell folders (CSIDL values) that receive the two links for one scope.
@@ -11,6 +13,14 @@ struct LinkFolders {
 
 // The current user's desktop and Programs folders when `perUser`, else the all-users ones.
 LinkFolders LinkFoldersFor(bool perUser);
+
+// Looks up the path of the shell folder `csidl` as the step does (SHGFP_TYPE_CURRENT, not
+// created when missing) and returns the lookup's result; `folder` is not to be used on failure.
+HRESULT LookUpLinkFolder(int csidl, wchar_t (&folder)[MAX_PATH]);
+
+// The folder named as a user finds it ("the desktop folder of all users"), for a folder whose
+// path cannot be looked up.
+const wchar_t* LinkFolderDescription(int csidl);
 
 // Saves both links for the scope, in the folders LinkFoldersFor gives, targeting
 // `targetFolder`\chrome.exe with the description "Quorvella Web Browser" and the switches of the

@@ -4,20 +4,6 @@
 
 #include "common/WideText.h"
 
-namespace {
-
-// `root`\`path`\`subkey`, the parts that are empty or null left out with their backslash.
-void AppendKeyName(WideText* text, HKEY root, const wchar_t* path, const wchar_t* subkey) {
-  text->Append(RegistryRootName(root));
-  for (const wchar_t* part : {path, subkey}) {
-    if (part == nullptr || *part == L'\0') continue;
-    text->Append(L"\\");
-    text->Append(part);
-  }
-}
-
-}  // namespace
-
 const wchar_t* RegistryRootName(HKEY root) {
   if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
   if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
@@ -25,6 +11,15 @@ const wchar_t* RegistryRootName(HKEY root) {
   if (root == HKEY_USERS) return L"HKEY_USERS";
   if (root == HKEY_CURRENT_CONFIG) return L"HKEY_CURRENT_CONFIG";
   return L"the registry";
+}
+
+void AppendKeyName(WideText* text, HKEY root, const wchar_t* path, const wchar_t* subkey) {
+  text->Append(RegistryRootName(root));
+  for (const wchar_t* part : {path, subkey}) {
+    if (part == nullptr || *part == L'\0') continue;
+    text->Append(L"\\");
+    text->Append(part);
+  }
 }
 
 void ReportKeyFailure(WriteFailures* failures, HKEY root, const wchar_t* path, LONG error) {

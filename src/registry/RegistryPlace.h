@@ -11,6 +11,12 @@
 // "HKEY_CURRENT_CONFIG" too; "the registry" for any other key.
 const wchar_t* RegistryRootName(HKEY root);
 
+class WideText;
+
+// Appends `root`\`path`\`subkey` to `text`, leaving out a part that is null or empty with its
+// backslash.
+void AppendKeyName(WideText* text, HKEY root, const wchar_t* path, const wchar_t* subkey);
+
 // Reports that the key `root`\`path` could not be created or opened (`error`). Nothing when
 // `failures` is null.
 void ReportKeyFailure(WriteFailures* failures, HKEY root, const wchar_t* path, LONG error);

@@ -57,11 +57,12 @@ LONG SetDacl(HKEY root, const std::wstring& path, PSECURITY_DESCRIPTOR descripto
 
 }  // namespace
 
-ScopedProtectedKeys::ScopedProtectedKeys(HKEY root, const std::vector<std::wstring>& paths)
+ScopedProtectedKeys::ScopedProtectedKeys(HKEY root, const std::vector<std::wstring>& paths,
+                                         KeysProtected reach)
     : root_(root) {
   for (const std::wstring& path : paths) {
     std::vector<std::wstring> tree = {path};
-    CollectSubkeys(root, path, tree);
+    if (reach == KeysProtected::kWithSubkeys) CollectSubkeys(root, path, tree);
     for (const std::wstring& key : tree) Protect(key);
   }
 }

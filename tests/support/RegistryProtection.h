@@ -14,13 +14,19 @@ namespace testing_support {
 // SYSTEM full control, everyone else read.
 extern const wchar_t kMachineKeyDacl[];
 
-// Gives each existing key of `paths` below `root`, and every key below it, kMachineKeyDacl: a
-// standard user may then read the keys but not open them for writing nor write values through a
-// handle opened on them. (Under Wine that user may still create keys below them and delete
-// them: Wine never refuses either.) Missing keys are left alone.
+// Which keys ScopedProtectedKeys protects: each listed key and every key below it, or the
+// listed keys alone.
+enum class KeysProtected { kWithSubkeys, kListedOnly };
+
+// Gives each existing key of `paths` below `root` (and every key below it, unless `reach` says
+// otherwise) kMachineKeyDacl: a standard user may then read the keys but not open them for
+// writing nor write values through a handle opened on them. (Under Wine that user may still
+// create keys below them and delete them: Wine never refuses either.) Missing keys are left
+// alone.
 class ScopedProtectedKeys {
  public:
-  ScopedProtectedKeys(HKEY root, const std::vector<std::wstring>& paths);
+  ScopedProtectedKeys(HKEY root, const std::vector<std::wstring>& paths,
+                      KeysProtected reach = KeysProtected::kWithSubkeys);
   // Gives every key its own DACL back; a key deleted meanwhile is skipped.
   ~ScopedProtectedKeys();
   ScopedProtectedKeys(const ScopedProtectedKeys&) = delete;
