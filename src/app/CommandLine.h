@@ -17,6 +17,8 @@ struct CommandLineOptions {
   int noRegistryWrites = 0;
   int stillwrenMode = 0;
   int classicTheme = 0;
+  // "--no_message_boxes": an unattended run shows no message box; the window ignores it.
+  int noMessageBoxes = 0;
   // The log file ("--log="): points into an argument, just after its first "--log=", or null.
   const wchar_t* logFile = nullptr;
 
