@@ -172,7 +172,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.lpszClassName = kSetupWindowClass;
 
   // Decided once, before anything could show a box.
-  bool interactive = IsInteractiveWindowStation();
+  bool interactive = AnybodyCanSee();
   SetMessageBoxesShown(interactive);
 
   int code = RunFromCommandLine(instance, &windowClass, interactive);
