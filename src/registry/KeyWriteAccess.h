@@ -12,7 +12,9 @@ enum class KeyUse {
 
 // ERROR_SUCCESS when this process may set values in `root`\`path` (the key opened with
 // KEY_SET_VALUE) or, for a missing key the install creates, create it: its deepest existing
-// parent, up to `root` itself, opened with KEY_CREATE_SUB_KEY. A missing key that is only
-// opened when present needs nothing. Otherwise the error of the open that failed, for example
-// ERROR_ACCESS_DENIED. `path` is relative to `root`, at most MAX_PATH - 1 characters.
+// parent opened with KEY_CREATE_SUB_KEY. (Every key the install writes lies below SOFTWARE, which
+// Windows always has; for a missing top-level key `root` itself is opened, which Windows grants
+// without a check for a predefined root.) A missing key that is only opened when present needs
+// nothing. Otherwise the error of the open that failed, for example ERROR_ACCESS_DENIED. `path`
+// is relative to `root`, at most MAX_PATH - 1 characters.
 LONG CheckKeyWriteAccess(HKEY root, const wchar_t* path, KeyUse use);
