@@ -21,6 +21,7 @@ constexpr FlagOption kFlagOptions[] = {
     {L"--no_registry_writes", &CommandLineOptions::noRegistryWrites},
     {L"--stillwren", &CommandLineOptions::stillwrenMode},
     {L"--classic_theme", &CommandLineOptions::classicTheme},
+    {L"--no_message_boxes", &CommandLineOptions::noMessageBoxes},
 };
 
 bool Contains(const wchar_t* argument, const wchar_t* option) {

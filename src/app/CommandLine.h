@@ -19,6 +19,8 @@ struct CommandLineOptions {
   int classicTheme = 0;
   // An argument holds "--path=" and nothing after it: no folder came from it.
   int emptyPath = 0;
+  // "--no_message_boxes": an unattended run shows no message box; the window ignores it.
+  int noMessageBoxes = 0;
   // The log file ("--log="): points into an argument, just after its first "--log=", or null.
   const wchar_t* logFile = nullptr;
 

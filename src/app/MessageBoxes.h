@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-// Whether boxes are shown; true until set. Decided once at start-up, before any box and before
-// any other thread exists: false in a window station that is not interactive.
+// Whether boxes are shown; true until set. Decided at start-up, before any box and before any
+// other thread exists: false where nobody could see a box (a window station that is not
+// interactive, session 0), and for an unattended run started with "--no_message_boxes".
 void SetMessageBoxesShown(bool shown);
 
 // Logs the box, then shows it as MessageBoxW does and returns the button pressed. While boxes

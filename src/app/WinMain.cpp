@@ -27,6 +27,8 @@ namespace {
 constexpr SIZE_T kDefaultFolderBytes = MAX_PATH * sizeof(wchar_t);
 
 const wchar_t kNoMemoryText[] = L"Failed to allocate memory.";
+const wchar_t kSilentOption[] = L"--silent";
+const wchar_t kNoMessageBoxesOption[] = L"--no_message_boxes";
 const wchar_t kNoFolderText[] =
     L"Failed to specify a valid path for unattended mode. Please provide a valid path and try "
     L"again.";
@@ -87,16 +89,28 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   return UnattendedExitCode(result);
 }
 
+// "--no_message_boxes" is for unattended runs, which deployment tools start where a box may wait
+// for a click nobody gives: there the run shows none. The window is a conversation with the user
+// at the screen, whose answers are its boxes (the question on Cancel, the result of the install):
+// it keeps them. Decided before the first box of the run.
+void DecideMessageBoxes(bool unattended, bool noMessageBoxes) {
+  if (unattended && noMessageBoxes) SetMessageBoxesShown(false);
+}
+
 int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interactive) {
   // The argument array stays alive until the process ends: the folder and the log's name point
   // into it.
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr) {
-    // Without the arguments the mode is unknown; the raw text tells whether "--silent" was asked.
-    return ShowStartupError(kNoMemoryText, std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
+    // Without the arguments the mode is unknown; the raw text tells which options were asked.
+    bool unattended = std::wcsstr(GetCommandLineW(), kSilentOption) != nullptr;
+    DecideMessageBoxes(unattended, std::wcsstr(GetCommandLineW(), kNoMessageBoxesOption) != nullptr);
+    return ShowStartupError(kNoMemoryText, unattended);
   }
   CommandLineOptions options = ScanArguments(count, arguments);
+  bool unattended = options.unattended != 0;
+  DecideMessageBoxes(unattended, options.noMessageBoxes != 0);
   // The log's path is read against the current directory as the caller set it; the log never
   // goes inside the payload folder, wherever setup takes it from.
   wchar_t distribution[MAX_PATH] = {};
@@ -107,12 +121,17 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
     OpenSetupLog(options.logFile, distributionKnown ? payload : nullptr);
   }
   LogStart(interactive);
+  if (options.noMessageBoxes) {
+    LogLine(unattended ? L"--no_message_boxes: no message box is shown; each one's text is in "
+                         L"the log."
+                       : L"--no_message_boxes is ignored without --silent: the setup window shows "
+                         L"its message boxes.");
+  }
   if (distributionKnown && besideProgram && SetCurrentDirectoryW(distribution)) {
     LogLine(L"No Quorvella folder in the current directory: the distribution beside the setup "
             L"program is used.");
   }
   if (options.systemLevel) g_perUser = 0;
-  bool unattended = options.unattended != 0;
 
   // "--system-level" before any "--path=": the default install folder, in a heap block.
   HeapBlock defaultFolder(options.folderIsDefault
@@ -165,7 +184,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   windowClass.lpszClassName = kSetupWindowClass;
 
   // Decided once, before anything could show a box.
-  bool interactive = IsInteractiveWindowStation();
+  bool interactive = AnybodyCanSee();
   SetMessageBoxesShown(interactive);
 
   int code = RunFromCommandLine(instance, &windowClass, interactive);

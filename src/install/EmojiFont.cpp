@@ -1,17 +1,17 @@
 #include "install/EmojiFont.h"
 
-#include <windows.h>
-
 #include "common/BoundedString.h"
 #include "common/Handles.h"
+#include "registry/RegistryPlace.h"
+
+const wchar_t kFontsKeyPath[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 namespace {
 
 // A bare name: the file is taken from the current directory, beside the payload folder, and the
 // font list names it relative to the Fonts folder.
 const wchar_t kFontFileName[] = L"NotoEmoji.ttf";
-const wchar_t kFontsFolderSuffix[] = L"\\Fonts\\NotoEmoji.ttf";
-const wchar_t kFontsKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const wchar_t kFontsFolderSuffix[] = L"\\Fonts";
 // Three blanks before "(TrueType)".
 const wchar_t kFontValueName[] = L"Segoe UI Emoji   (TrueType)";
 
@@ -20,18 +20,42 @@ bool IsFile(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Reports the font file of the distribution as missing, by its full path where that can be had.
+void ReportMissingSource(WriteFailures* failures) {
+  wchar_t source[MAX_PATH];
+  DWORD length = GetFullPathNameW(kFontFileName, MAX_PATH, source, nullptr);
+  bool named = length != 0 && length < MAX_PATH;
+  ReportWriteFailure(failures, named ? source : kFontFileName, ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 
-void InstallEmojiFont() {
+bool FontsFolder(wchar_t (&folder)[MAX_PATH]) {
+  UINT windowsLength = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (windowsLength == 0 || windowsLength >= MAX_PATH) return false;
+  return bounded::Append(folder, kFontsFolderSuffix);
+}
+
+void InstallEmojiFont(WriteFailures* failures) {
   wchar_t destination[MAX_PATH] = {};
-  UINT windowsLength = GetWindowsDirectoryW(destination, MAX_PATH);
-  if (windowsLength == 0 || windowsLength >= MAX_PATH) return;
   // A cut destination would put the font under another name; skip the step instead.
-  if (!bounded::Append(destination, kFontsFolderSuffix)) return;
+  if (!FontsFolder(destination) || !bounded::Append(destination, L"\\") ||
+      !bounded::Append(destination, kFontFileName)) {
+    ReportWriteFailure(failures, destination[0] != L'\0' ? destination : kFontFileName,
+                       ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
 
   // Moved, not copied; a file of that name in the Fonts folder is replaced. The move fails when
-  // an earlier install already took the file away.
-  MoveFileExW(kFontFileName, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+  // an earlier install already took the file away: that font is in place, and no failure.
+  if (!MoveFileExW(kFontFileName, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    DWORD error = GetLastError();
+    if (IsFile(kFontFileName)) {
+      ReportWriteFailure(failures, destination, error);
+    } else if (!IsFile(destination)) {
+      ReportMissingSource(failures);
+    }
+  }
 
   // Whether moved now or left by an earlier install, only a font file that is in the Fonts folder
   // is loaded and listed, so the system's font list never names a missing file.
@@ -40,7 +64,16 @@ void InstallEmojiFont() {
 
   // The key belongs to Windows: it is opened, never created.
   RegKey fonts;
-  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kFontsKey, fonts.Receive()) != ERROR_SUCCESS) return;
-  RegSetValueExW(fonts.Get(), kFontValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFontFileName),
-                 sizeof kFontFileName);  // 28 bytes: 13 characters and the terminator
+  LONG opened = RegOpenKeyW(HKEY_LOCAL_MACHINE, kFontsKeyPath, fonts.Receive());
+  if (opened != ERROR_SUCCESS) {
+    ReportKeyFailure(failures, HKEY_LOCAL_MACHINE, kFontsKeyPath, opened);
+    return;
+  }
+  LONG written = RegSetValueExW(fonts.Get(), kFontValueName, 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(kFontFileName),
+                                sizeof kFontFileName);  // 28 bytes: 13 characters and the terminator
+  if (written != ERROR_SUCCESS) {
+    ReportValueFailure(failures, HKEY_LOCAL_MACHINE, kFontsKeyPath, nullptr, kFontValueName,
+                       written);
+  }
 }

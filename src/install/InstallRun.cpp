@@ -121,19 +121,19 @@ InstallResult Register(RunPlan* plan) {
   RegistryRoots roots =
       ComputeRegistryRoots(request.perUser, ReportedWindowsVersion().build);
   RemovePreviousRegistrations();
-  RegisterBrowser(request.targetFolder, roots.registrationRoot, roots.scopeRoot);
+  RegisterBrowser(request.targetFolder, roots, nullptr);
   return InstallResult();
 }
 
 InstallResult InstallFont(RunPlan*) {
-  InstallEmojiFont();
+  InstallEmojiFont(nullptr);
   return InstallResult();
 }
 
 InstallResult SaveShortcuts(RunPlan* plan) {
   const InstallRequest& request = plan->request;
   CreateShortcuts(request.targetFolder, request.perUser, request.stillwrenMode,
-                  request.classicTheme);
+                  request.classicTheme, nullptr);
   return InstallResult();
 }
 

@@ -26,20 +26,44 @@ const wchar_t kStillwrenAndClassicSwitches[] =
     L"--disable-features=DownloadBubble,TabHoverCards,PowerBookmarksSidePanel "
     L"--quorvella-tab-options=v60 --compact-tab-ui";
 
-// The two folders that receive a link, for one scope.
-struct LinkFolders {
-  int desktop;
-  int programs;
-};
 constexpr LinkFolders kCurrentUserFolders = {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS};
 constexpr LinkFolders kAllUsersFolders = {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS};
 
-// "<folder>\Quorvella.lnk" for the shell folder `csidl`. False when the folder lookup failed (the
-// buffer is then not to be trusted) or the path would be cut: such a link is not saved, since it
-// would land under another name or in another place.
-bool BuildLinkPath(int csidl, wchar_t (&path)[MAX_PATH]) {
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return false;
-  return bounded::Append(path, kLinkFileSuffix);
+// One link to save: where, or why it cannot be.
+struct PlannedLink {
+  wchar_t path[MAX_PATH];
+  bool usable;
+};
+
+// The error a failed COM or shell call gives, as a Win32 error where it is one.
+DWORD ErrorOf(HRESULT result) {
+  return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                    : static_cast<DWORD>(result);
+}
+
+// "<folder>\Quorvella.lnk" for the shell folder `csidl`. Not usable when the folder lookup failed
+// (the buffer is then not to be trusted) or the path would be cut: such a link is not saved,
+// since it would land under another name or in another place, and it is reported.
+void PlanLink(int csidl, PlannedLink& link, WriteFailures* failures) {
+  link.usable = false;
+  HRESULT found = LookUpLinkFolder(csidl, link.path);
+  if (FAILED(found)) {
+    link.path[0] = L'\0';
+    ReportWriteFailure(failures, LinkFolderDescription(csidl), ErrorOf(found));
+    return;
+  }
+  if (!bounded::Append(link.path, kLinkFileSuffix)) {
+    ReportWriteFailure(failures, link.path, ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
+  link.usable = true;
+}
+
+// Reports every usable link as not saved, for a failure that stops them all.
+void ReportAll(const PlannedLink (&links)[2], DWORD error, WriteFailures* failures) {
+  for (const PlannedLink& link : links) {
+    if (link.usable) ReportWriteFailure(failures, link.path, error);
+  }
 }
 
 // Sets the target, the description and the arguments of the chosen modes.
@@ -53,40 +77,74 @@ void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, 
   }
 }
 
-// Saves both links with the COM apartment already in place on this thread.
-void SaveLinks(const wchar_t* target, bool perUser, bool stillwrenMode, bool classicTheme) {
+// Saves the usable links with the COM apartment already in place on this thread.
+void SaveLinks(const wchar_t* target, const PlannedLink (&links)[2], bool stillwrenMode,
+               bool classicTheme, WriteFailures* failures) {
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              link.ReceiveVoid()))) {
+  HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IShellLinkW, link.ReceiveVoid());
+  if (FAILED(created)) {
+    ReportAll(links, ErrorOf(created), failures);
     return;
   }
   DescribeLink(link.Get(), target, stillwrenMode, classicTheme);
 
   ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
-
-  const LinkFolders& folders = perUser ? kCurrentUserFolders : kAllUsersFolders;
-  wchar_t desktopLink[MAX_PATH] = {};
-  wchar_t programsLink[MAX_PATH] = {};
-  bool desktopUsable = BuildLinkPath(folders.desktop, desktopLink);
-  bool programsUsable = BuildLinkPath(folders.programs, programsLink);
+  HRESULT queried = link->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
+  if (FAILED(queried)) {
+    ReportAll(links, ErrorOf(queried), failures);
+    return;
+  }
   // An existing link of the same name is replaced. A failed save loses only that link.
-  if (desktopUsable) file->Save(desktopLink, TRUE);
-  if (programsUsable) file->Save(programsLink, TRUE);
+  for (const PlannedLink& planned : links) {
+    if (!planned.usable) continue;
+    HRESULT saved = file->Save(planned.path, TRUE);
+    if (FAILED(saved)) ReportWriteFailure(failures, planned.path, ErrorOf(saved));
+  }
   // The holders release the persistence interface first, then the link object.
 }
 
 }  // namespace
 
+LinkFolders LinkFoldersFor(bool perUser) {
+  return perUser ? kCurrentUserFolders : kAllUsersFolders;
+}
+
+HRESULT LookUpLinkFolder(int csidl, wchar_t (&folder)[MAX_PATH]) {
+  return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+}
+
+const wchar_t* LinkFolderDescription(int csidl) {
+  switch (csidl) {
+    case CSIDL_DESKTOPDIRECTORY: return L"the desktop folder of the current user";
+    case CSIDL_PROGRAMS: return L"the Start menu's Programs folder of the current user";
+    case CSIDL_COMMON_DESKTOPDIRECTORY: return L"the desktop folder of all users";
+    case CSIDL_COMMON_PROGRAMS: return L"the Start menu's Programs folder of all users";
+  }
+  return L"a shell folder";
+}
+
 void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,
-                     bool classicTheme) {
+                     bool classicTheme, WriteFailures* failures) {
+  const LinkFolders folders = LinkFoldersFor(perUser);
+  PlannedLink links[2];
+  PlanLink(folders.desktop, links[0], failures);
+  PlanLink(folders.programs, links[1], failures);
+
   // A cut target would start some other program; the install run keeps the folder short enough.
   wchar_t target[MAX_PATH] = {};
-  if (!bounded::Compose(target, MAX_PATH, targetFolder, kBrowserFileSuffix)) return;
+  if (!bounded::Compose(target, MAX_PATH, targetFolder, kBrowserFileSuffix)) {
+    ReportAll(links, ERROR_FILENAME_EXCED_RANGE, failures);
+    return;
+  }
 
   // A failure (COM already set up in another apartment mode on this thread) means no links and
   // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
-  if (FAILED(CoInitialize(nullptr))) return;
-  SaveLinks(target, perUser, stillwrenMode, classicTheme);
+  HRESULT initialized = CoInitialize(nullptr);
+  if (FAILED(initialized)) {
+    ReportAll(links, ErrorOf(initialized), failures);
+    return;
+  }
+  SaveLinks(target, links, stillwrenMode, classicTheme, failures);
   CoUninitialize();
 }

@@ -5,6 +5,7 @@
 #include "common/BoundedString.h"
 #include "common/Handles.h"
 #include "registry/RegistryLayout.h"
+#include "registry/RegistryPlace.h"
 #include "registry/UninstallEntry.h"
 #include "registry/ValueRows.h"
 
@@ -101,62 +102,99 @@ static_assert(NamesListedKeys(kClientValues, kClientSubkeys), "add the key to kC
 static_assert(NamesListedKeys(kCapabilityKeys, kClientSubkeys), "add the key to kClientSubkeys");
 static_assert(Lists(kClientSubkeys, kInstallInfoKey), "add the key to kClientSubkeys");
 
-bool CreateKey(HKEY parent, const wchar_t* path, RegKey& key) {
-  return RegCreateKeyW(parent, path, key.Receive()) == ERROR_SUCCESS;
+// Creates or opens `root`\`path`; reports the key when that fails.
+bool CreateKey(HKEY root, const wchar_t* path, RegKey& key, WriteFailures* failures) {
+  LONG result = RegCreateKeyW(root, path, key.Receive());
+  if (result == ERROR_SUCCESS) return true;
+  ReportKeyFailure(failures, root, path, result);
+  return false;
 }
 
-// Creates or opens the client key, or `subkey` below it when one is given.
-bool CreateClientKey(HKEY root, const wchar_t* subkey, RegKey& key) {
-  wchar_t path[MAX_PATH];
+// Creates or opens the client key, or `subkey` below it when one is given; `path` receives the
+// key's path below `root`.
+bool CreateClientKey(HKEY root, const wchar_t* subkey, wchar_t (&path)[MAX_PATH], RegKey& key,
+                     WriteFailures* failures) {
   bool fit = subkey == nullptr
                  ? bounded::Compose(path, MAX_PATH, kClientKeyPrefix, kClientName)
                  : bounded::Compose(path, MAX_PATH, kClientKeyPrefix, kClientName, L"\\", subkey);
-  return fit && CreateKey(root, path, key);
+  if (!fit) {
+    ReportKeyFailure(failures, root, path, ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  return CreateKey(root, path, key, failures);
 }
 
 }  // namespace
 
-void RegisterBrowser(const wchar_t* targetFolder, HKEY registrationRoot, HKEY scopeRoot) {
-  // First gate: without the ProgID under HKEY_CLASSES_ROOT nothing is registered.
+void RegisterBrowser(const wchar_t* targetFolder, const RegistryRoots& roots,
+                     WriteFailures* failures) {
+  const HKEY root = roots.registrationRoot;
+
+  // The ProgID under HKEY_CLASSES_ROOT. Windows stores a key created there under
+  // HKEY_LOCAL_MACHINE, which a standard user may not write. For the current user the run goes
+  // on without it and does not count its failures: the same ProgID follows under
+  // Software\Classes of the registration root and reports its own. From Windows 8 on that is
+  // the user's own classes, which Windows merges into HKEY_CLASSES_ROOT; before, it is
+  // HKEY_LOCAL_MACHINE's, the very place Windows would have stored this key. For all users
+  // nothing is registered without this key.
+  WriteFailures* classesRootFailures = roots.perUser ? nullptr : failures;
   RegKey classesRootProgId;
-  if (!CreateKey(HKEY_CLASSES_ROOT, kProgId, classesRootProgId)) return;
-  WriteValueRows(classesRootProgId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
+  if (CreateKey(HKEY_CLASSES_ROOT, kProgId, classesRootProgId, classesRootFailures)) {
+    WriteValueRows({classesRootProgId.Get(), HKEY_CLASSES_ROOT, kProgId}, kProgIdValues,
+                   targetFolder, kRegistrationTextCapacity, classesRootFailures);
+  } else if (!roots.perUser) {
+    return;
+  }
 
   wchar_t progIdPath[MAX_PATH];
   RegKey progId;
-  if (bounded::Compose(progIdPath, MAX_PATH, kClassesPrefix, kProgId) &&
-      CreateKey(registrationRoot, progIdPath, progId)) {
-    WriteValueRows(progId.Get(), kProgIdValues, targetFolder, kRegistrationTextCapacity);
+  if (!bounded::Compose(progIdPath, MAX_PATH, kClassesPrefix, kProgId)) {
+    ReportKeyFailure(failures, root, progIdPath, ERROR_FILENAME_EXCED_RANGE);
+  } else if (CreateKey(root, progIdPath, progId, failures)) {
+    WriteValueRows({progId.Get(), root, progIdPath}, kProgIdValues, targetFolder,
+                   kRegistrationTextCapacity, failures);
   }
 
-  // Second gate: without the client key neither the rest of it nor the Uninstall entry is
-  // written.
+  // Without the client key neither the rest of it nor the Uninstall entry is written; the key
+  // is the one failure reported.
+  wchar_t clientPath[MAX_PATH];
   RegKey client;
-  if (!CreateClientKey(registrationRoot, nullptr, client)) return;
-  WriteValueRows(client.Get(), kClientValues, targetFolder, kRegistrationTextCapacity);
+  if (!CreateClientKey(root, nullptr, clientPath, client, failures)) return;
+  WriteValueRows({client.Get(), root, clientPath}, kClientValues, targetFolder,
+                 kRegistrationTextCapacity, failures);
 
+  wchar_t capabilityPaths[std::size(kCapabilityKeys)][MAX_PATH];
   RegKey capabilityKeys[std::size(kCapabilityKeys)];
   for (size_t i = 0; i < std::size(kCapabilityKeys); ++i) {
-    CreateClientKey(registrationRoot, kCapabilityKeys[i].subkey, capabilityKeys[i]);
+    CreateClientKey(root, kCapabilityKeys[i].subkey, capabilityPaths[i], capabilityKeys[i],
+                    failures);
   }
   for (size_t i = 0; i < std::size(kCapabilityKeys); ++i) {
     if (!capabilityKeys[i].Valid()) continue;
-    WriteValueRows(capabilityKeys[i].Get(), kCapabilityKeys[i].rows, kCapabilityKeys[i].rowCount,
-                   targetFolder, kRegistrationTextCapacity);
+    WriteValueRows({capabilityKeys[i].Get(), root, capabilityPaths[i]}, kCapabilityKeys[i].rows,
+                   kCapabilityKeys[i].rowCount, targetFolder, kRegistrationTextCapacity,
+                   failures);
   }
 
+  wchar_t installInfoPath[MAX_PATH];
   RegKey installInfo;
-  if (CreateClientKey(registrationRoot, kInstallInfoKey, installInfo)) {
-    WriteValueRows(installInfo.Get(), kInstallInfoValues, targetFolder, kRegistrationTextCapacity);
+  if (CreateClientKey(root, kInstallInfoKey, installInfoPath, installInfo, failures)) {
+    WriteValueRows({installInfo.Get(), root, installInfoPath}, kInstallInfoValues, targetFolder,
+                   kRegistrationTextCapacity, failures);
   }
 
-  WriteUninstallEntry(registrationRoot, targetFolder);
+  WriteUninstallEntry(root, targetFolder, failures);
 
-  // Opened, never created: the value is added only where Default Programs keeps its list.
+  // Opened, never created: the value is added only where Default Programs keeps its list, and
+  // a root without that list is no failure.
   RegKey registeredApplications;
-  if (RegOpenKeyW(scopeRoot, kRegisteredApplicationsPath, registeredApplications.Receive()) ==
-      ERROR_SUCCESS) {
-    WriteValueRows(registeredApplications.Get(), kRegisteredApplicationsValues, targetFolder,
-                   kRegistrationTextCapacity);
+  LONG opened = RegOpenKeyW(roots.scopeRoot, kRegisteredApplicationsPath,
+                            registeredApplications.Receive());
+  if (opened == ERROR_SUCCESS) {
+    WriteValueRows({registeredApplications.Get(), roots.scopeRoot, kRegisteredApplicationsPath},
+                   kRegisteredApplicationsValues, targetFolder, kRegistrationTextCapacity,
+                   failures);
+  } else if (opened != ERROR_FILE_NOT_FOUND) {
+    ReportKeyFailure(failures, roots.scopeRoot, kRegisteredApplicationsPath, opened);
   }
 }

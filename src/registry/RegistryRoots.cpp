@@ -12,5 +12,6 @@ RegistryRoots ComputeRegistryRoots(bool perUser, DWORD buildNumber) {
   roots.scopeRoot = perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
   roots.registrationRoot =
       buildNumber < kFirstPerUserRegistrationBuild ? HKEY_LOCAL_MACHINE : roots.scopeRoot;
+  roots.perUser = perUser;
   return roots;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Handles.h"
 #include "registry/RegistryLayout.h"
+#include "registry/RegistryPlace.h"
 #include "registry/ValueRows.h"
 
 namespace {
@@ -23,8 +24,13 @@ const ValueRow kUninstallValues[] = {
 
 }  // namespace
 
-void WriteUninstallEntry(HKEY root, const wchar_t* targetFolder) {
+void WriteUninstallEntry(HKEY root, const wchar_t* targetFolder, WriteFailures* failures) {
   RegKey entry;
-  if (RegCreateKeyW(root, layout::kUninstallKeyPath, entry.Receive()) != ERROR_SUCCESS) return;
-  WriteValueRows(entry.Get(), kUninstallValues, targetFolder, kUninstallTextCapacity);
+  LONG created = RegCreateKeyW(root, layout::kUninstallKeyPath, entry.Receive());
+  if (created != ERROR_SUCCESS) {
+    ReportKeyFailure(failures, root, layout::kUninstallKeyPath, created);
+    return;
+  }
+  WriteValueRows({entry.Get(), root, layout::kUninstallKeyPath}, kUninstallValues, targetFolder,
+                 kUninstallTextCapacity, failures);
 }

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
+#include "common/WriteFailures.h"
 #include "registry/RegistrationTexts.h"
-
 
 enum class ValueSource {
   kText,        // `text`, a fixed REG_SZ
@@ -48,15 +48,23 @@ constexpr ValueRow NamedNumber(const wchar_t* name, DWORD number) {
 // Largest capacity, in characters with the terminator, a folder text may be composed in.
 constexpr size_t kMaxFolderTextCapacity = 516;
 
+// An open key and the name it is reported by: its root and its path below the root.
+struct OpenedKey {
+  HKEY key;
+  HKEY root;
+  const wchar_t* path;
+};
+
 // Writes the rows into `key` in order. Text values are stored with their terminating null
 // counted. A folder text is composed in `textCapacity` characters (at most
-// kMaxFolderTextCapacity); one that would not fit is left out rather than stored cut. A value
-// that cannot be written is passed over. Reports nothing.
-void WriteValueRows(HKEY key, const ValueRow* rows, size_t rowCount, const wchar_t* targetFolder,
-                    size_t textCapacity);
+// kMaxFolderTextCapacity); one that would not fit is left out rather than stored cut, and
+// reported with ERROR_FILENAME_EXCED_RANGE. A value that cannot be written is reported to
+// `failures` (may be null) with its error, and the next one is written.
+void WriteValueRows(const OpenedKey& key, const ValueRow* rows, size_t rowCount,
+                    const wchar_t* targetFolder, size_t textCapacity, WriteFailures* failures);
 
 template <size_t N>
-void WriteValueRows(HKEY key, const ValueRow (&rows)[N], const wchar_t* targetFolder,
-                    size_t textCapacity) {
-  WriteValueRows(key, rows, N, targetFolder, textCapacity);
+void WriteValueRows(const OpenedKey& key, const ValueRow (&rows)[N], const wchar_t* targetFolder,
+                    size_t textCapacity, WriteFailures* failures) {
+  WriteValueRows(key, rows, N, targetFolder, textCapacity, failures);
 }

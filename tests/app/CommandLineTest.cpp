@@ -89,6 +89,39 @@ TEST(ScanArgumentsTest, CommandLineTable) {
   }
 }
 
+// "--no_message_boxes" by the same substring rule, switching on nothing else; whether it applies
+// (only with "--silent") is the start-up's decision.
+TEST(ScanArgumentsTest, NoMessageBoxesTable) {
+  const struct {
+    const wchar_t* commandLine;
+    int noMessageBoxes;
+    int unattended;
+  } cases[] = {
+      {L"--silent --no_message_boxes --path=D:\\Q", 1, 1},
+      {L"--no_message_boxes", 1, 0},
+      {L"/x--no_message_boxes-please", 1, 0},
+      {L"--silent--no_message_boxes", 1, 1},
+      {L"--NO_MESSAGE_BOXES --silent", 0, 1},
+      {L"--no_message_box --silent", 0, 1},
+      {L"--no-message-boxes", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SplitCommandLine split(c.commandLine);
+    ASSERT_NE(split.argv, nullptr);
+    CommandLineOptions options = ScanArguments(split.argc, split.argv);
+    EXPECT_EQ(options.noMessageBoxes, c.noMessageBoxes);
+    EXPECT_EQ(options.unattended, c.unattended);
+    EXPECT_EQ(options.noRegistryWrites + options.installEmojiFont + options.createShortcuts +
+                  options.stillwrenMode + options.classicTheme + options.systemLevel,
+              0);
+  }
+  // The options' texts hold none of it: none of them switches it on.
+  SplitCommandLine others(L"--silent --path=D:\\Q --system-level --install_emoji --shortcuts "
+                          L"--no_registry_writes --stillwren --classic_theme --log=x.log");
+  EXPECT_EQ(ScanArguments(others.argc, others.argv).noMessageBoxes, 0);
+}
+
 TEST(ScanArgumentsTest, FolderPointsIntoTheArgumentAndArgumentZeroIsNeverExamined) {
   const wchar_t* arguments[] = {L"--silent --path=C:\\Self", L"x--path=C:\\Target"};
   CommandLineOptions options = ScanArguments(2, arguments);

@@ -205,6 +205,60 @@ TEST_F(UnattendedDeploymentTest, NotEnoughSpaceExitsFourWhereBoxesAreSeenAndWher
   }
 }
 
+// Where boxes are seen, "--no_message_boxes" keeps an unattended run from showing any: the refusal
+// is in the log as a box not shown, and the codes are those of the same runs with boxes.
+TEST_F(UnattendedDeploymentTest, NoMessageBoxesShowsNoBoxForARefusedAndForAGoodInstall) {
+  std::wstring target = root_ + L"\\target";
+  const struct {
+    const char* what;
+    std::wstring folder;
+    DWORD exitCode;
+    const char* meaning;
+  } cases[] = {
+      {"a refused folder", L"--path=C:\\", 5, "the folder or the command line cannot be used"},
+      {"a good install", Quoted(L"--path=", target), 1, "unattended install succeeded"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring log = logs_ + L"\\quiet" + std::to_wstring(++index) + L".log";
+    // RunSetup fails the test on any box the run shows.
+    SetupOutcome outcome = RunSetup(L"--silent --no_message_boxes --no_registry_writes " +
+                                        c.folder + L" " + Quoted(L"--log=", log),
+                                    distribution_.folder);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    std::vector<std::string> events = ReadLogEvents(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(Holds(events, "Window station: interactive"));
+    EXPECT_TRUE(Holds(events, "--no_message_boxes: no message box is shown; each one's text is "
+                              "in the log."));
+    if (c.exitCode == 5) {
+      EXPECT_TRUE(Holds(events, LoggedBox(false, kSetupCaption, kRootRefusalText)));
+    }
+    EXPECT_EQ(events.back(), ExitEvent(c.exitCode, c.meaning));
+  }
+  EXPECT_EQ(ListTree(target), InstalledTree());
+}
+
+// The window is a conversation with the user at the screen: it keeps its boxes.
+TEST_F(UnattendedDeploymentTest, NoMessageBoxesLeavesTheWindowItsBoxes) {
+  std::wstring log = logs_ + L"\\window.log";
+  SetupProcess setup(L"--no_message_boxes " + Quoted(L"--log=", log), distribution_.folder);
+  HWND window = setup.WaitForWindow(L"MyWindowClass");
+  ASSERT_NE(window, nullptr);
+  const int kCancelId = 1007;
+  PostMessageW(GetDlgItem(window, kCancelId), BM_CLICK, 0, 0);
+  MessageBoxSeen question = setup.WaitForMessageBox();
+  ASSERT_NE(question.box, nullptr) << "Cancel asked nothing";
+  EXPECT_EQ(Narrow(question.text), "Would you like to cancel Quorvella Setup?");
+  SetupProcess::Answer(question.box, IDYES);
+  ASSERT_TRUE(setup.WaitForExit());
+  EXPECT_EQ(setup.ExitCode(), 0u);
+  EXPECT_TRUE(Holds(ReadLogEvents(log), "--no_message_boxes is ignored without --silent: the "
+                                        "setup window shows its message boxes."));
+}
+
 TEST_F(UnattendedDeploymentTest, WhereNobodySeesTheWindowARunWithoutSilentEndsAtOnce) {
   HiddenWindowStation station;
   ASSERT_TRUE(station.Ready());

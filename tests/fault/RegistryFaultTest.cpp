@@ -12,6 +12,7 @@
 
 #include "common/Handles.h"
 #include "common/WideText.h"
+#include "registry/ExpectedLayout.h"
 #include "registry/FindExistingInstallDir.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -73,8 +74,8 @@ DWORD HandleCount() {
 
 // One round of every registry function: register, look up, remove, look up again.
 void RegistryRound(bool expectFound) {
-  RegisterBrowser(kFolder, HKEY_CURRENT_USER, HKEY_CURRENT_USER);
-  WriteUninstallEntry(HKEY_LOCAL_MACHINE, kFolder);
+  RegisterBrowser(kFolder, kPerUserRoots, nullptr);
+  WriteUninstallEntry(HKEY_LOCAL_MACHINE, kFolder, nullptr);
   WideText found;
   bool wasFound = FindExistingInstallDir(&found);
   if (expectFound) {

@@ -1,6 +1,7 @@
 // The shortcut step in this process, with the current user's desktop and Programs folders
 // pointed at scratch folders (through a scratch HKEY_CURRENT_USER), so that folder lookups can be
-// made to fail or to give paths too long for a link, and COM initialisations can be counted.
+// made to fail, to give paths too long for a link or a folder on a read-only drive, and COM
+// initialisations can be counted; what the step reports it could not save.
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
@@ -12,6 +13,8 @@
 #include "install/Shortcuts.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/RecordedFailures.h"
+#include "support/ScopedDrives.h"
 
 namespace {
 
@@ -110,7 +113,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(RedirectFolders(c.desktop, c.programs));
-    CreateShortcuts(target.c_str(), true, true, true);
+    CreateShortcuts(target.c_str(), true, true, true, nullptr);
     const struct {
       const std::wstring& folder;
       bool linked;
@@ -130,10 +133,63 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
   EXPECT_FALSE(PathExists(root_ + L"\\missing-programs"));
 }
 
+// A link the step could not save is reported by its path with the error of the save; one whose
+// folder lookup failed by its folder's description; one whose path would be cut by the cut path.
+// The other link is still saved.
+TEST_F(ShortcutStepTest, EveryLinkNotSavedIsReportedWithItsError) {
+  ScopedTmpfsDrive readOnly(L'M', "size=1m");
+  ASSERT_TRUE(readOnly.Ready());
+  const std::wstring lockedDesktop = readOnly.Root() + L"\\Desktop";
+  CreateFolders(lockedDesktop);
+  ASSERT_TRUE(readOnly.SetReadOnly(true));
+  const std::wstring longDesktop =
+      Folder(L"long\\" + std::wstring(250 - root_.size() - 6, L'x'));
+  const struct {
+    const char* name;
+    std::wstring desktop;
+    std::wstring programs;
+    std::wstring failed;  // the failure's text; empty: none
+    DWORD error;
+  } cases[] = {
+      {"both saved", Folder(L"desk1"), Folder(L"prog1"), L"", ERROR_SUCCESS},
+      {"a desktop that may not be written", lockedDesktop, Folder(L"prog2"),
+       lockedDesktop + L"\\Quorvella.lnk", ERROR_ACCESS_DENIED},
+      {"no Programs folder", Folder(L"desk3"), root_ + L"\\missing-programs",
+       L"the Start menu's Programs folder of the current user", ERROR_FILE_NOT_FOUND},
+      {"a desktop path that would be cut", longDesktop, Folder(L"prog4"),
+       (longDesktop + L"\\Quorvella.lnk").substr(0, MAX_PATH - 1), ERROR_FILENAME_EXCED_RANGE},
+  };
+  std::wstring target = Folder(L"browser");
+  WriteTextFile(target + L"\\chrome.exe", "browser");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(RedirectFolders(c.desktop, c.programs));
+    RecordedFailures failures;
+    CreateShortcuts(target.c_str(), true, false, false, failures.Get());
+    if (c.failed.empty()) {
+      EXPECT_EQ(failures.All(), std::vector<std::wstring>());
+      EXPECT_FALSE(failures.Kept().Any());
+      continue;
+    }
+    EXPECT_EQ(failures.All(), std::vector<std::wstring>{FailureLine(c.failed, c.error)});
+    EXPECT_EQ(Narrow(failures.Kept().first), Narrow(c.failed));
+    EXPECT_EQ(failures.Kept().firstError, c.error);
+  }
+  EXPECT_TRUE(IsFile(root_ + L"\\prog2\\Quorvella.lnk")) << "the other link was not saved";
+  EXPECT_TRUE(IsFile(root_ + L"\\desk3\\Quorvella.lnk")) << "the other link was not saved";
+  EXPECT_TRUE(ListTree(lockedDesktop).empty());
+}
+
 // Runs the step on a new thread that already has COM in the multithreaded apartment.
-DWORD WINAPI ShortcutsInMultithreadedApartment(void* target) {
+struct ApartmentRun {
+  const wchar_t* target;
+  RecordedFailures failures;
+};
+
+DWORD WINAPI ShortcutsInMultithreadedApartment(void* parameter) {
+  ApartmentRun* run = static_cast<ApartmentRun*>(parameter);
   HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  CreateShortcuts(static_cast<const wchar_t*>(target), true, false, false);
+  CreateShortcuts(run->target, true, false, false, run->failures.Get());
   // The step must have left the thread's apartment as it was: still multithreaded.
   HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (SUCCEEDED(again)) CoUninitialize();
@@ -146,8 +202,9 @@ TEST_F(ShortcutStepTest, AThreadInAnotherApartmentModeGetsNoLinks) {
   std::wstring programs = Folder(L"programs");
   ASSERT_NO_FATAL_FAILURE(RedirectFolders(desktop, programs));
   std::wstring target = root_ + L"\\browser";
-  HANDLE thread = CreateThread(nullptr, 0, ShortcutsInMultithreadedApartment,
-                               const_cast<wchar_t*>(target.c_str()), 0, nullptr);
+  ApartmentRun run;
+  run.target = target.c_str();
+  HANDLE thread = CreateThread(nullptr, 0, ShortcutsInMultithreadedApartment, &run, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
   DWORD exitCode = 99;
@@ -156,6 +213,11 @@ TEST_F(ShortcutStepTest, AThreadInAnotherApartmentModeGetsNoLinks) {
   EXPECT_EQ(exitCode, 0u) << "the thread's apartment was changed";
   EXPECT_EQ(ListTree(desktop).size(), 0u);
   EXPECT_EQ(ListTree(programs).size(), 0u);
+  // Both links reported, with the error of the refused initialisation.
+  const DWORD changedMode = static_cast<DWORD>(RPC_E_CHANGED_MODE);
+  EXPECT_EQ(run.failures.All(),
+            (std::vector<std::wstring>{FailureLine(desktop + L"\\Quorvella.lnk", changedMode),
+                                       FailureLine(programs + L"\\Quorvella.lnk", changedMode)}));
 }
 
 // Counts the COM initialisations and uninitialisations made on the thread it is registered on.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "registry/RegistryRoots.h"
 #include "registry/RegistryTree.h"
 
 namespace registry_test {
@@ -16,6 +17,11 @@ constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
 constexpr wchar_t kRegisteredApplicationsKey[] = L"SOFTWARE\\RegisteredApplications";
 constexpr wchar_t kStartMenuInternetKey[] = L"SOFTWARE\\Clients\\StartMenuInternet";
+
+// The roots of the three arrangements an install can have, as the install computes them.
+inline const RegistryRoots kPerUserRoots = ComputeRegistryRoots(true, 9200);  // from Windows 8 on
+inline const RegistryRoots kPerUserWindows7Roots = ComputeRegistryRoots(true, 7601);
+inline const RegistryRoots kAllUsersRoots = ComputeRegistryRoots(false, 9200);
 
 Lines ExpectedProgId(const std::wstring& folder);     // groups A and B
 Lines ExpectedClient(const std::wstring& folder);     // groups C, D and E

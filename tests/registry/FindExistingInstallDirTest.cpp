@@ -69,7 +69,7 @@ TEST(FindExistingInstallDirTest, RecoversTheFolderTheRegistrationWrote) {
   for (const std::wstring& folder : folders) {
     SCOPED_TRACE(Narrow(folder));
     RegistrySandbox sandbox;
-    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    RegisterBrowser(folder.c_str(), kAllUsersRoots, nullptr);
     EXPECT_EQ(Lookup(), folder);
     EXPECT_EQ(Lookup(), folder);  // it changed nothing
   }

@@ -13,12 +13,20 @@
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/RecordedFailures.h"
+#include "support/RegistryProtection.h"
 #include "support/RegistrySandbox.h"
+#include "support/StandardUser.h"
 
 namespace {
 
 using namespace registry_test;
+using testing_support::FailureLine;
+using testing_support::RecordedFailures;
 using testing_support::RegistrySandbox;
+using testing_support::ScopedProtectedKeys;
+using testing_support::ScopedStandardUser;
+using testing_support::ScopedVolatileKey;
 
 // An empty root key, as ReadTree shows it.
 const Lines kEmpty = {L"\\"};
@@ -46,7 +54,7 @@ TEST(RegisterBrowserTest, WritesTheWholeLayoutForFoldersWithBlanksAndOtherScript
     Scratch scratch;
     CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
 
-    RegisterBrowser(folder.c_str(), HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+    RegisterBrowser(folder.c_str(), kPerUserRoots, nullptr);
 
     EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
     EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), ExpectedRegistrationRoot(folder, true)));
@@ -56,7 +64,7 @@ TEST(RegisterBrowserTest, WritesTheWholeLayoutForFoldersWithBlanksAndOtherScript
 
 TEST(RegisterBrowserTest, ATrailingBackslashDoublesInFrontOfTheExecutable) {
   Scratch scratch;
-  RegisterBrowser(L"D:\\Apps\\Quorvella\\", HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  RegisterBrowser(L"D:\\Apps\\Quorvella\\", kPerUserRoots, nullptr);
   Lines classesRoot = scratch.Tree(HKEY_CLASSES_ROOT);
   EXPECT_NE(std::find(classesRoot.begin(), classesRoot.end(),
                       L"QuorvellaHTM\\shell\\open\\command|@|REG_SZ|\"D:\\Apps\\Quorvella\\\\chrome.exe\" "
@@ -70,7 +78,7 @@ TEST(RegisterBrowserTest, RegisteredApplicationsFollowsTheScopeRoot) {
   CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
 
-  RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER);
+  RegisterBrowser(folder.c_str(), kPerUserWindows7Roots, nullptr);
 
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE),
@@ -83,17 +91,20 @@ TEST(RegisterBrowserTest, RegisteredApplicationsFollowsTheScopeRoot) {
 TEST(RegisterBrowserTest, RegisteredApplicationsIsNeverCreated) {
   const std::wstring folder = L"C:\\Quorvella";
   Scratch scratch;
-  RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+  RecordedFailures failures;
+  RegisterBrowser(folder.c_str(), kAllUsersRoots, failures.Get());
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), ExpectedRegistrationRoot(folder, false)));
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), kEmpty));
+  // A root without Default Programs' list is no failure.
+  EXPECT_EQ(failures.Kept().count, 0u) << Narrow(failures.Kept().first);
 }
 
 TEST(RegisterBrowserTest, ARepeatedRegistrationOverwritesItsValuesAndKeepsForeignOnes) {
   const std::wstring folder = L"C:\\New Quorvella";
   Scratch scratch;
   CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
-  RegisterBrowser(L"C:\\Old", HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  RegisterBrowser(L"C:\\Old", kPerUserRoots, nullptr);
   const std::wstring client = kClientKey;
   SetText(HKEY_CLASSES_ROOT, kProgIdKey, L"FriendlyTypeName", L"foreign");
   SetText(HKEY_CURRENT_USER, kClassesProgIdKey + std::wstring(L"\\DefaultIcon"), L"Other", L"x");
@@ -103,7 +114,7 @@ TEST(RegisterBrowserTest, ARepeatedRegistrationOverwritesItsValuesAndKeepsForeig
   SetText(HKEY_CURRENT_USER, kUninstallKey, L"Publisher", L"foreign");
   SetText(HKEY_CURRENT_USER, kRegisteredApplicationsKey, L"OtherBrowser", L"Software\\Other");
 
-  RegisterBrowser(folder.c_str(), HKEY_CURRENT_USER, HKEY_CURRENT_USER);
+  RegisterBrowser(folder.c_str(), kPerUserRoots, nullptr);
 
   EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT),
                         Join({ClassesRootLayout(folder),
@@ -137,16 +148,23 @@ TEST(RegisterBrowserTest, TextsThatWouldNotFitAreLeftOutNotStoredCut) {
   {
     const std::wstring folder = L"C:\\" + std::wstring(247, L'a');
     Scratch scratch;
-    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    RecordedFailures failures;
+    RegisterBrowser(folder.c_str(), kAllUsersRoots, failures.Get());
     EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE),
                           Without(ExpectedRegistrationRoot(folder, false),
                                   {L"DisplayIcon", L"UninstallString"})));
+    // What was left out is reported as not written.
+    const std::wstring entry = L"HKEY_LOCAL_MACHINE\\" + std::wstring(kUninstallKey);
+    EXPECT_EQ(failures.All(),
+              (std::vector<std::wstring>{
+                  FailureLine(entry + L", value \"DisplayIcon\"", ERROR_FILENAME_EXCED_RANGE),
+                  FailureLine(entry + L", value \"UninstallString\"", ERROR_FILENAME_EXCED_RANGE)}));
   }
   // 510 characters: no composed text fits; the fixed texts and the whole folder still go in.
   {
     const std::wstring folder = L"C:\\" + std::wstring(507, L'b');
     Scratch scratch;
-    RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+    RegisterBrowser(folder.c_str(), kAllUsersRoots, nullptr);
     Lines expected;
     for (const std::wstring& line : ExpectedRegistrationRoot(folder, false)) {
       if (line.find(folder) == std::wstring::npos ||
@@ -227,6 +245,144 @@ TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
                                std::wstring(kRegisteredApplicationsKey) + L"\\"}})));
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_CURRENT_USER), {}));
 
+}
+
+// Each value of `layout` (lines as ReadTree gives them, their paths below the root named
+// `rootName`) as a failure with `error`, sorted.
+std::vector<std::wstring> ValueFailures(const std::wstring& rootName, const Lines& layout,
+                                        DWORD error) {
+  std::vector<std::wstring> failures;
+  for (const std::wstring& line : layout) {
+    size_t bar = line.find(L'|');
+    if (bar == std::wstring::npos) continue;  // a key without values
+    size_t nameEnd = line.find(L'|', bar + 1);
+    std::wstring name = line.substr(bar + 1, nameEnd - bar - 1);
+    std::wstring place = rootName + L"\\" + line.substr(0, bar);
+    place += name == L"@" ? L", default value" : L", value \"" + name + L"\"";
+    failures.push_back(FailureLine(place, error));
+  }
+  return Sorted(failures);
+}
+
+// For the current user the ProgID under HKEY_CLASSES_ROOT is written where it can be: a key that
+// cannot be created (Windows keeps new keys there under HKEY_LOCAL_MACHINE) or an earlier
+// all-users one that the user may not write stops nothing and is no failure, since the user's
+// own classes carry the same ProgID. For all users nothing is registered without it.
+TEST(RegistrationFailuresTest, AProgIdUnderTheClassesRootThatCannotBeWrittenStopsOnlyAnAllUsersRun) {
+  const std::wstring folder = L"C:\\Apps\\Quorvella";
+  const std::wstring earlierFolder = L"C:\\Earlier";
+  enum class ClassesRoot { kVolatile, kEarlierAllUsersProtected };
+  for (ClassesRoot classesRoot : {ClassesRoot::kVolatile, ClassesRoot::kEarlierAllUsersProtected}) {
+    SCOPED_TRACE(classesRoot == ClassesRoot::kVolatile ? "cannot be created"
+                                                       : "an earlier one, protected");
+    Scratch scratch;
+    CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+    Lines classesRootAfter = kEmpty;
+    std::vector<std::wstring> protectedKeys;
+    if (classesRoot == ClassesRoot::kVolatile) {
+      scratch.sandbox.MakeVolatile(HKEY_CLASSES_ROOT);
+    } else {
+      for (const std::wstring& line : ExpectedProgId(earlierFolder)) {
+        size_t bar = line.find(L'|');
+        std::wstring subkey = line.substr(0, bar);
+        SetText(HKEY_CLASSES_ROOT, subkey.empty() ? kProgIdKey : kProgIdKey + (L"\\" + subkey), nullptr,
+                line.substr(line.rfind(L'|') + 1));
+      }
+      classesRootAfter = ClassesRootLayout(earlierFolder);
+      protectedKeys.push_back(kProgIdKey);
+    }
+    ScopedProtectedKeys protection(HKEY_CLASSES_ROOT, protectedKeys);
+    RecordedFailures failures;
+    {
+      ScopedStandardUser standardUser;
+      ASSERT_TRUE(standardUser.Active());
+      RegisterBrowser(folder.c_str(), kPerUserRoots, failures.Get());
+    }
+    EXPECT_EQ(failures.All(), std::vector<std::wstring>());
+    EXPECT_EQ(failures.Kept().count, 0u);
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), ExpectedRegistrationRoot(folder, true)));
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), classesRootAfter))
+        << "the standard user changed the earlier registration's ProgID";
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), kEmpty));
+  }
+
+  Scratch scratch;
+  scratch.sandbox.MakeVolatile(HKEY_CLASSES_ROOT);
+  RecordedFailures failures;
+  RegisterBrowser(folder.c_str(), kAllUsersRoots, failures.Get());
+  EXPECT_EQ(failures.All(),
+            std::vector<std::wstring>{FailureLine(L"HKEY_CLASSES_ROOT\\QuorvellaHTM",
+                                                  ERROR_CHILD_MUST_BE_VOLATILE)});
+  EXPECT_EQ(failures.Kept().firstError, static_cast<DWORD>(ERROR_CHILD_MUST_BE_VOLATILE));
+  EXPECT_EQ(Narrow(failures.Kept().first), "HKEY_CLASSES_ROOT\\QuorvellaHTM");
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), kEmpty));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER), kEmpty));
+}
+
+// A standard user on Windows 7, whose per-user registration goes to HKEY_LOCAL_MACHINE, over an
+// earlier all-users registration that user may not write: every value is refused, each one is
+// reported with access denied as it happens, and the first names the ProgID's default value. The
+// RegisteredApplications value under the user's own root is written.
+TEST(RegistrationFailuresTest, EveryRefusedValueIsReportedAndTheFirstKept) {
+  const std::wstring folder = L"C:\\Apps\\Quorvella";
+  const std::wstring earlierFolder = L"C:\\Earlier";
+  Scratch scratch;
+  CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+  RegisterBrowser(earlierFolder.c_str(), kAllUsersRoots, nullptr);
+  const Lines machineBefore = scratch.Tree(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(SameLines(machineBefore, ExpectedRegistrationRoot(earlierFolder, false)));
+  ScopedProtectedKeys classes(HKEY_CLASSES_ROOT, {kProgIdKey});
+  ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, {L"Software\\Classes", L"SOFTWARE\\Clients",
+                                                   L"SOFTWARE\\Microsoft"});
+  RecordedFailures failures;
+  {
+    ScopedStandardUser standardUser;
+    ASSERT_TRUE(standardUser.Active());
+    RegisterBrowser(folder.c_str(), kPerUserWindows7Roots, failures.Get());
+  }
+  EXPECT_EQ(Sorted(failures.All()), ValueFailures(L"HKEY_LOCAL_MACHINE",
+                                                  ExpectedRegistrationRoot(folder, false),
+                                                  ERROR_ACCESS_DENIED));
+  EXPECT_EQ(failures.Kept().count, failures.All().size());
+  EXPECT_EQ(Narrow(failures.Kept().first),
+            "HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM, default value");
+  EXPECT_EQ(failures.Kept().firstError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_LOCAL_MACHINE), machineBefore));
+  EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER),
+                        Below(kRegisteredApplicationsKey, ExpectedRegisteredApplicationsValue())));
+}
+
+// A key that cannot be created is one failure, however many values it would have held; the
+// client key stops the rest of the registration, the Uninstall entry only itself.
+TEST(RegistrationFailuresTest, AKeyThatCannotBeCreatedIsReportedOnce) {
+  const std::wstring folder = L"C:\\Apps\\Quorvella";
+  const struct {
+    const char* what;
+    std::wstring volatileParent;
+    std::wstring failedKey;
+    Lines written;  // below HKEY_CURRENT_USER, besides the volatile parent
+  } cases[] = {
+      {"the client key", kStartMenuInternetKey, kClientKey,
+       Below(kClassesProgIdKey, ExpectedProgId(folder))},
+      {"the Uninstall entry", L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+       kUninstallKey,
+       Join({Below(kClassesProgIdKey, ExpectedProgId(folder)),
+             Below(kClientKey, ExpectedClient(folder))})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    ScopedVolatileKey parent(HKEY_CURRENT_USER, c.volatileParent);
+    ASSERT_TRUE(parent.Ready());
+    RecordedFailures failures;
+    RegisterBrowser(folder.c_str(), kPerUserRoots, failures.Get());
+    EXPECT_EQ(failures.All(),
+              std::vector<std::wstring>{FailureLine(L"HKEY_CURRENT_USER\\" + c.failedKey,
+                                                    ERROR_CHILD_MUST_BE_VOLATILE)});
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CURRENT_USER),
+                          Join({c.written, {c.volatileParent + L"\\"}})));
+    EXPECT_TRUE(SameLines(scratch.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(folder)));
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
+#include "support/RegistryProtection.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -237,6 +239,39 @@ TEST_F(RegistrationEndToEndTest, TheRegisteredCommandsStartTheInstalledPrograms)
   StartCommand(ReadDefault(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString"));
   EXPECT_EQ(Narrow(testing_support::ReadUtf16File(target + L"\\uninstall.exe.cmdline.txt")),
             Narrow(L"\"" + target + L"\\uninstall.exe\""));
+}
+
+// A standard user on Windows 10 over an earlier install for all users, whose keys under
+// HKEY_LOCAL_MACHINE refuse that user as Windows' refuse a standard user: the install for the
+// current user registers completely under HKEY_CURRENT_USER and succeeds without a box. The
+// ProgID under HKEY_CLASSES_ROOT (under Wine HKEY_LOCAL_MACHINE\Software\Classes), which that
+// user may not write, keeps the earlier install's data.
+TEST_F(RegistrationEndToEndTest, AStandardUserOverAProtectedAllUsersInstallRegistersForThemselves) {
+  const std::wstring earlier = folder_ + L"\\all users\\Quorvella";
+  Install(earlier, L" --system-level");
+  CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+  testing_support::ScopedProtectedKeys protection(HKEY_LOCAL_MACHINE,
+                                                  {kClassesProgIdKey, kClientKey, kUninstallKey});
+  ASSERT_EQ(protection.Count(), 16u);  // the ProgID's 5 keys, the client's 10, the Uninstall entry
+
+  const std::wstring target = folder_ + L"\\current user\\Quorvella";
+  testing_support::SetupProcess setup(L"--silent " + testing_support::PathArgument(target),
+                                      distribution_.folder, WindowsVersion::kWin10, L"",
+                                      testing_support::SetupProcess::User::kStandard);
+  ASSERT_TRUE(setup.WaitForExit());
+  EXPECT_EQ(setup.ExitCode(), kUnattendedSucceeded);
+  for (const auto& box : setup.UnansweredBoxes()) {
+    ADD_FAILURE() << "a box: " << testing_support::Describe(box);
+  }
+  EXPECT_EQ(testing_support::ListTree(target), testing_support::InstalledTree());
+
+  EXPECT_TRUE(SameLines(ReadTree(HKEY_CURRENT_USER, kClassesProgIdKey), ExpectedProgId(target)));
+  EXPECT_TRUE(SameLines(ReadTree(HKEY_CURRENT_USER, kClientKey), ExpectedClient(target)));
+  EXPECT_TRUE(SameLines(ReadTree(HKEY_CURRENT_USER, kUninstallKey), ExpectedUninstall(target)));
+  EXPECT_TRUE(SameLines(RegisteredApplicationLines(HKEY_CURRENT_USER),
+                        ExpectedRegisteredApplicationsValue()));
+  EXPECT_TRUE(SameLines(ReadTree(HKEY_CLASSES_ROOT, kProgIdKey), ExpectedProgId(earlier)))
+      << "the standard user wrote the all-users ProgID";
 }
 
 }  // namespace

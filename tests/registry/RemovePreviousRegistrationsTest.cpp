@@ -141,8 +141,8 @@ TEST_F(RemovalTest, AfterARegistrationTheProgIdsAndTheValuesOutsideTheClientStay
   const std::wstring folder = L"C:\\Apps\\Quorvella";
   CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
-  RegisterBrowser(folder.c_str(), HKEY_CURRENT_USER, HKEY_CURRENT_USER);
-  RegisterBrowser(folder.c_str(), HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE);
+  RegisterBrowser(folder.c_str(), kPerUserRoots, nullptr);
+  RegisterBrowser(folder.c_str(), kAllUsersRoots, nullptr);
 
   RemovePreviousRegistrations();
 
@@ -166,8 +166,8 @@ TEST_F(RemovalTest, EveryKeyARegistrationCreatesBelowItsClientGoes) {
       L"Capabilities\\URLAssociations", L"DefaultIcon", L"InstallInfo", L"shell",
       L"shell\\open", L"shell\\open\\command",
   };
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    RegisterBrowser(L"C:\\Apps\\Quorvella", root, root);
+  for (const RegistryRoots& roots : {kPerUserRoots, kAllUsersRoots}) {
+    RegisterBrowser(L"C:\\Apps\\Quorvella", roots, nullptr);
   }
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SCOPED_TRACE(root == HKEY_CURRENT_USER ? "HKCU" : "HKLM");

@@ -42,16 +42,17 @@ std::wstring RegistrySandbox::ScratchPath(HKEY root) const {
   return base_ + L"\\" + RootName(root);
 }
 
-void RegistrySandbox::Break(HKEY root) {
+HKEY RegistrySandbox::CreateBesideTheRoots(HKEY root, const wchar_t* kind, DWORD options) {
+  // Made through the real HKEY_CURRENT_USER, which may itself be redirected: it is pointed at
+  // its scratch key again afterwards, unless it is the root whose override is being replaced.
   RegOverridePredefKey(root, nullptr);
-  // The doomed key is made through the real HKEY_CURRENT_USER, which may itself be redirected.
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-  std::wstring doomed = base_ + L"\\broken-" + RootName(root);
+  std::wstring path = base_ + L"\\" + kind + L"-" + RootName(root);
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, doomed.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  RegDeleteKeyW(HKEY_CURRENT_USER, doomed.c_str());
+  if (options != REG_OPTION_VOLATILE) RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
   if (root != HKEY_CURRENT_USER) {
     HKEY currentUser = nullptr;
     RegOpenKeyExW(HKEY_CURRENT_USER, ScratchPath(HKEY_CURRENT_USER).c_str(), 0, KEY_ALL_ACCESS,
@@ -59,6 +60,19 @@ void RegistrySandbox::Break(HKEY root) {
     RegOverridePredefKey(HKEY_CURRENT_USER, currentUser);
     RegCloseKey(currentUser);
   }
+  return key;
+}
+
+void RegistrySandbox::Break(HKEY root) {
+  HKEY doomed = CreateBesideTheRoots(root, L"broken", 0);
+  ASSERT_NE(doomed, nullptr);
+  RegOverridePredefKey(root, doomed);
+  RegCloseKey(doomed);
+}
+
+void RegistrySandbox::MakeVolatile(HKEY root) {
+  HKEY key = CreateBesideTheRoots(root, L"volatile", REG_OPTION_VOLATILE);
+  ASSERT_NE(key, nullptr);
   RegOverridePredefKey(root, key);
   RegCloseKey(key);
 }

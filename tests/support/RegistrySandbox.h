@@ -22,7 +22,15 @@ class RegistrySandbox {
   // Makes every call through `root` fail (its override is a key that has been deleted).
   void Break(HKEY root);
 
+  // Points `root` at an empty volatile scratch key: below it no lasting key can be created
+  // (ERROR_CHILD_MUST_BE_VOLATILE), as below a root a standard user may not write.
+  void MakeVolatile(HKEY root);
+
  private:
+  // A key beside the scratch roots, created with `options`; a lasting one is deleted again at
+  // once, its handle kept. The override of `root` is undone meanwhile; the caller sets it.
+  HKEY CreateBesideTheRoots(HKEY root, const wchar_t* kind, DWORD options);
+
   std::wstring base_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FileSystem.h"
+#include "support/StandardUser.h"
 
 namespace testing_support {
 
@@ -144,7 +145,7 @@ MessageBoxSeen ReadMessageBox(HWND box) {
 }
 
 SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-                           WindowsVersion version, const std::wstring& desktop) {
+                           WindowsVersion version, const std::wstring& desktop, User user) {
   SimulateWindowsVersion(version);
   std::wstring program = ProgramFolder() + L"\\QuorvellaSetup.exe";
   std::wstring commandLine = L"\"" + program + L"\"";
@@ -157,8 +158,18 @@ SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& cu
   startup.cb = sizeof startup;
   if (!desktop.empty()) startup.lpDesktop = desktopName.data();
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      currentDirectory.c_str(), &startup, &info)) {
+  KernelHandle token;
+  if (user == User::kStandard) {
+    token = MakeStandardUserToken();
+    if (!token.Valid()) return;
+  }
+  BOOL started =
+      token.Valid()
+          ? CreateProcessAsUserW(token.Get(), program.c_str(), mutableLine.data(), nullptr, nullptr,
+                                 FALSE, 0, nullptr, currentDirectory.c_str(), &startup, &info)
+          : CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0,
+                           nullptr, currentDirectory.c_str(), &startup, &info);
+  if (!started) {
     ADD_FAILURE() << "cannot start setup, error " << GetLastError();
     return;
   }

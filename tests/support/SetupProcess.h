@@ -35,9 +35,12 @@ class SetupProcess {
  public:
   // Starts QuorvellaSetup.exe from the test programs' folder with the raw `arguments` (appended
   // to the quoted program path) in `currentDirectory`, with the given simulated Windows version,
-  // on `desktop` ("<station>\<desktop>"; empty: the test's own).
+  // on `desktop` ("<station>\<desktop>"; empty: the test's own), with the test's own rights or,
+  // for `User::kStandard`, a standard user's (support/StandardUser.h).
+  enum class User { kTests, kStandard };
   SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-               WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"");
+               WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"",
+               User user = User::kTests);
   ~SetupProcess();  // a process still running is ended
   SetupProcess(const SetupProcess&) = delete;
   SetupProcess& operator=(const SetupProcess&) = delete;
