@@ -26,6 +26,12 @@ enum ExitCode : int {
   kExitUnusableFolderOrCommandLine = 5,
   // The payload folder is missing or incomplete.
   kExitPayloadMissing = 6,
+  // An install for all users without the administrator rights it needs, refused before anything
+  // changed: run it as an administrator (or as SYSTEM), or install for the current user.
+  kExitNeedsAdministrator = 7,
+  // The browser's files are installed, but part of its registration, the font or the shortcuts
+  // could not be written (the log lists each): run it again with the rights it lacked.
+  kExitPartlyInstalled = 8,
 };
 
 // The exit code of an unattended run that ended with `result`.
@@ -38,6 +44,8 @@ inline ExitCode UnattendedExitCode(const InstallResult& result) {
     case InstallStatus::kPayloadMissing: return kExitPayloadMissing;
     case InstallStatus::kWin32Error:
     case InstallStatus::kIncomplete: return kExitUnattendedFailed;
+    case InstallStatus::kNeedsAdministrator: return kExitNeedsAdministrator;
+    case InstallStatus::kPartlyInstalled: return kExitPartlyInstalled;
     case InstallStatus::kUnfinished:
     case InstallStatus::kNotSwapped:
       return result.refusal == kTargetAccepted && IsInUseError(result.win32Error)

@@ -224,6 +224,41 @@ void ComposeNotSwapped(const InstallResult& result, const wchar_t* targetFolder,
                L"install in place.");
 }
 
+void ComposeNeedsAdministrator(const InstallResult& result, WideText* text) {
+  text->Append(L"Installing Quorvella for all users needs administrator rights, and setup does "
+               L"not have them here");
+  AppendEntry(L": it may not change \"", result.detail, text);
+  if (result.detail[0] == L'\0') text->Append(L".");
+  text->Append(L"\nNothing was changed. Start setup as administrator (right-click it and choose "
+               L"\"Run as administrator\"), or install for the current user.");
+}
+
+void ComposePartlyInstalled(const InstallResult& result, const wchar_t* targetFolder,
+                            WideText* text) {
+  text->Append(L"Quorvella was installed into the folder \"");
+  AppendFolder(targetFolder, text);
+  text->Append(L"\", but setup could not write all of its registration with Windows, its "
+               L"shortcuts or its font.");
+  AppendEntry(L"\nNot written: \"", result.detail, text);
+  if (result.win32Error != ERROR_SUCCESS) {
+    text->Append(L" (Win32 error ");
+    text->AppendDecimal(result.win32Error);
+    text->Append(L")");
+  }
+  if (result.failedWrites > 1) {
+    text->Append(L", and ");
+    text->AppendDecimal(result.failedWrites - 1);
+    text->Append(result.failedWrites == 2 ? L" more place" : L" more places");
+  }
+  text->Append(L". Windows may not offer Quorvella as a browser or list it under installed "
+               L"programs until it is written.");
+  if (result.win32Error == ERROR_ACCESS_DENIED) {
+    text->Append(L"\nWindows denied setup access: start setup as administrator to register it.");
+  } else {
+    text->Append(L"\nRun setup again to write what is missing.");
+  }
+}
+
 // A message box's content.
 struct SetupMessage {
   WideText text;
@@ -266,6 +301,13 @@ bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFol
       return true;
     case InstallStatus::kNotSwapped:
       ComposeNotSwapped(result, targetFolder, &message->text);
+      return true;
+    case InstallStatus::kNeedsAdministrator:
+      ComposeNeedsAdministrator(result, &message->text);
+      return true;
+    case InstallStatus::kPartlyInstalled:
+      ComposePartlyInstalled(result, targetFolder, &message->text);
+      message->style = MB_OK | MB_ICONWARNING;
       return true;
   }
   return false;

@@ -5,6 +5,7 @@
 
 #include "install/InstallResult.h"
 
-// Shows the failure box of a failed run, owned by `owner` (null in unattended mode). Nothing
-// for a success.
+// Shows the box of a run that did not succeed whole, owned by `owner` (null in unattended
+// mode): why it failed, or, for a run that installed but could not write everything, what is
+// missing. Nothing for a success.
 void ShowFailureMessage(HWND owner, const InstallResult& result, const wchar_t* targetFolder);

@@ -41,6 +41,8 @@ const ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitNotEnoughSpace, L"not enough free space on the target's drive"},
     {kExitUnusableFolderOrCommandLine, L"the folder or the command line cannot be used"},
     {kExitPayloadMissing, L"the payload folder is missing or incomplete"},
+    {kExitNeedsAdministrator, L"installing for all users needs administrator rights"},
+    {kExitPartlyInstalled, L"installed, but not all of its registration, font or shortcuts"},
 };
 
 bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
@@ -324,6 +326,15 @@ void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
 }
 
 void LogNote(void*, const wchar_t* text) { LogLine(text); }
+
+void LogWriteFailed(void*, const wchar_t* what, DWORD error) {
+  if (!g_lockMade) return;
+  WideText line(L"Could not write ");
+  line.Append(what != nullptr ? what : L"");
+  line.Append(L": Win32 error ");
+  line.AppendDecimal(error);
+  WriteLine(line);
+}
 
 void LogExitCode(int code) {
   if (!g_lockMade) return;

@@ -41,5 +41,9 @@ void LogStepEnded(void* context, InstallStep step, bool succeeded, DWORD millise
 // A note of an install run in words; fits InstallObserver::note (the context is not used).
 void LogNote(void* context, const wchar_t* text);
 
+// A key, value or file an install run could not write, with the error; fits
+// InstallObserver::writeFailed (the context is not used).
+void LogWriteFailed(void* context, const wchar_t* what, DWORD error);
+
 // The process exit code and what it means.
 void LogExitCode(int code);

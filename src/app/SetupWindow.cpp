@@ -158,11 +158,15 @@ void OnRunEnded(HWND window) {
   if (!g_worker.Running()) return;
   g_worker.Join();
   InstallResult result = g_worker.Result();
-  if (!result.Succeeded()) {
+  if (result.status == InstallStatus::kPartlyInstalled) {
+    // Installed: the warning says what is missing, in place of the success message.
+    ShowFailureMessage(window, result, g_worker.Folder());
+  } else if (!result.Succeeded()) {
     EndFailedRun(window, result);
     return;
+  } else {
+    ShowSetupMessage(window, L"Quorvella setup has successfully completed.", kSetupCaption, MB_OK);
   }
-  ShowSetupMessage(window, L"Quorvella setup has successfully completed.", kSetupCaption, MB_OK);
   g_worker.Release();
   ReleaseSetupFont();
   PostQuitMessage(0);

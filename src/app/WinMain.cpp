@@ -84,6 +84,7 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   InstallObserver observer;
   observer.stepEnded = LogStepEnded;
   observer.note = LogNote;
+  observer.writeFailed = LogWriteFailed;
   InstallResult result = RunInstall(request, observer);
   ShowFailureMessage(nullptr, result, folder);
   return UnattendedExitCode(result);

@@ -11,6 +11,7 @@
 // failed result says in which one the run stopped.
 enum class InstallStep {
   kFolder,        // whether setup may work in the install folder at all
+  kRights,        // for all users: whether this run may write what such an install writes
   kRecovery,      // what an ended run left beside the folder, put right
   kChecks,        // the earlier install, the payload, the free space
   kCopy,          // the payload into the staged install
@@ -40,6 +41,13 @@ enum class InstallStatus {
   // in `detail`, the new one in `otherDetail`; `win32Error` says why. The next run puts the new
   // install in place.
   kNotSwapped,
+  // An install for all users that this run lacks the rights for, refused before anything
+  // changed: `detail` names the first place it may not write, `win32Error` the error.
+  kNeedsAdministrator,
+  // The files are installed, but part of the registration, the font or the shortcuts could not
+  // be written: `detail` names the first such key, value or file, `win32Error` its error,
+  // `failedWrites` how many failed in all.
+  kPartlyInstalled,
 };
 
 // The result of a run. Nothing in it is borrowed.
@@ -56,6 +64,7 @@ struct InstallResult {
   wchar_t detail[MAX_PATH] = {};
   // A second place, where a result names two (a name taken in both). Empty when none.
   wchar_t otherDetail[MAX_PATH] = {};
+  unsigned failedWrites = 0;  // with kPartlyInstalled
 
   bool Succeeded() const { return status == InstallStatus::kSucceeded; }
 };

@@ -2,6 +2,7 @@
 
 #include "common/WideText.h"
 #include "common/WindowsVersion.h"
+#include "install/AllUsersRights.h"
 #include "install/CopyMonitor.h"
 #include "install/EmojiFont.h"
 #include "install/InstallRecord.h"
@@ -39,8 +40,11 @@ class RunReporter {
       observer_.stepEnded(observer_.context, step, result.Succeeded(), GetTickCount() - start);
     }
     if (result.Succeeded()) return true;
-    failed_ = result;
-    failed_.step = step;
+    // The first failure is the run's; a later step that also fails does not replace it.
+    if (failed_.Succeeded()) {
+      failed_ = result;
+      failed_.step = step;
+    }
     return false;
   }
 
@@ -116,25 +120,49 @@ InstallResult Finish(RunPlan* plan) {
   return result;
 }
 
+// kPartlyInstalled when more could not be written than the `before` failures, naming the
+// first of all.
+InstallResult WritesResult(const RunPlan& plan, unsigned before) {
+  const WriteFailures& failures = plan.failures;
+  if (failures.count <= before) return InstallResult();
+  InstallResult result = Win32Failure(failures.firstError, InstallStatus::kPartlyInstalled);
+  (void)bounded::Copy(result.detail, failures.first);
+  result.failedWrites = failures.count;
+  return result;
+}
+
+// For all users: whether this run may write what such an install writes, before anything
+// changes.
+InstallResult CheckRights(RunPlan* plan) {
+  AllUsersRights rights = CheckAllUsersRights(plan->request);
+  if (rights.Allowed()) return InstallResult();
+  InstallResult result = Win32Failure(rights.error, InstallStatus::kNeedsAdministrator);
+  (void)bounded::Copy(result.detail, rights.place);
+  return result;
+}
+
 InstallResult Register(RunPlan* plan) {
   const InstallRequest& request = plan->request;
   RegistryRoots roots =
       ComputeRegistryRoots(request.perUser, ReportedWindowsVersion().build);
+  unsigned before = plan->failures.count;
   RemovePreviousRegistrations();
-  RegisterBrowser(request.targetFolder, roots, nullptr);
-  return InstallResult();
+  RegisterBrowser(request.targetFolder, roots, &plan->failures);
+  return WritesResult(*plan, before);
 }
 
-InstallResult InstallFont(RunPlan*) {
-  InstallEmojiFont(nullptr);
-  return InstallResult();
+InstallResult InstallFont(RunPlan* plan) {
+  unsigned before = plan->failures.count;
+  InstallEmojiFont(&plan->failures);
+  return WritesResult(*plan, before);
 }
 
 InstallResult SaveShortcuts(RunPlan* plan) {
   const InstallRequest& request = plan->request;
+  unsigned before = plan->failures.count;
   CreateShortcuts(request.targetFolder, request.perUser, request.stillwrenMode,
-                  request.classicTheme, nullptr);
-  return InstallResult();
+                  request.classicTheme, &plan->failures);
+  return WritesResult(*plan, before);
 }
 
 void NoteIgnoredRecordLines(const RunReporter& run, const EarlierInstall& earlier) {
@@ -156,6 +184,9 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
 
   // Nothing changes until the checks have passed, but for what an ended run left.
   if (!run.Step(InstallStep::kFolder, CheckInstallFolder, &plan)) return run.Failed();
+  if (!request.perUser && !run.Step(InstallStep::kRights, CheckRights, &plan)) {
+    return run.Failed();
+  }
   if (plan.paths.AnyExists() && !run.Step(InstallStep::kRecovery, Recover, &plan)) {
     return run.Failed();
   }
@@ -184,7 +215,8 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   if (request.installEmojiFont) run.Step(InstallStep::kEmojiFont, InstallFont, &plan);
   run.Progress(85);
   if (request.createShortcuts) run.Step(InstallStep::kShortcuts, SaveShortcuts, &plan);
+  // What is left beside the folder counts first: the next run redoes the rest with it.
   if (!finished) return run.Failed();
   run.Progress(100);
-  return InstallResult();
+  return WritesResult(plan, 0);
 }

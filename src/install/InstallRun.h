@@ -36,6 +36,9 @@ struct InstallObserver {
   // Something worth a line in the log that is no step of its own (a line of a record that was
   // ignored); one line of text, borrowed for the call.
   void (*note)(void* context, const wchar_t* text) = nullptr;
+  // A key, value or file the registration, the font or the shortcut step could not write, as
+  // a user or administrator would look for it, with the error; borrowed for the call.
+  void (*writeFailed)(void* context, const wchar_t* what, DWORD error) = nullptr;
   // For tests: called before each rename that moves an install, the staged install or one of
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.
@@ -45,5 +48,6 @@ struct InstallObserver {
 // Runs the install synchronously on the calling thread and says how it ended. Shows nothing.
 // A run that fails before its swap leaves the earlier install (or the empty or missing folder)
 // as it was; one that ends kUnfinished or kNotSwapped says what it left beside the folder, and
-// the next run completes it.
+// the next run completes it. kPartlyInstalled: the install is in place, but not all that came
+// after it could be written.
 InstallResult RunInstall(const InstallRequest& request, const InstallObserver& observer);

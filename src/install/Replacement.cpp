@@ -9,13 +9,19 @@ namespace {
 // How often one finish goes over "<folder>.~old" when entries appear in it while it works.
 constexpr int kFinishPasses = 3;
 
-// The result of a swap rename that did not go through.
+// The result of a swap rename that did not go through, naming the folder it could not move.
 InstallResult SwapFailure(const LeftEntry& left) {
-  if (left.why == LeftEntry::kLink) return Refusal(kTargetIsLink);
-  if (left.why == LeftEntry::kError && IsInUseError(left.error)) {
-    return StatusResult(InstallStatus::kInUse);
+  InstallResult result;
+  if (left.why == LeftEntry::kLink) {
+    result = Refusal(kTargetIsLink);
+  } else if (left.why == LeftEntry::kError && IsInUseError(left.error)) {
+    result = StatusResult(InstallStatus::kInUse);
+  } else {
+    result = Win32Failure(left.why == LeftEntry::kNameTaken ? ERROR_ALREADY_EXISTS : left.error);
   }
-  return Win32Failure(left.why == LeftEntry::kNameTaken ? ERROR_ALREADY_EXISTS : left.error);
+  result.win32Error = left.error;
+  (void)bounded::Copy(result.detail, left.path);
+  return result;
 }
 
 LeftEntry RenameFolder(const wchar_t* from, const wchar_t* fromFinal, const wchar_t* to,

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "common/WriteFailures.h"
 #include "install/CheckedTree.h"
 #include "install/EarlierInstall.h"
 #include "install/InstallRun.h"
@@ -30,6 +31,8 @@ struct RunPlan {
       : request(runRequest), observer(runObserver), staging(target, paths) {
     renameHook.context = runObserver.context;
     renameHook.fault = runObserver.renameFault;
+    failures.context = runObserver.context;
+    failures.failed = runObserver.writeFailed;
   }
   RunPlan(const RunPlan&) = delete;
   RunPlan& operator=(const RunPlan&) = delete;
@@ -44,4 +47,6 @@ struct RunPlan {
   PayloadFacts payload;
   EarlierInstall earlier;
   Staging staging;
+  // What the registration, the font and the shortcuts could not write.
+  WriteFailures failures;
 };

@@ -7,7 +7,9 @@
 #include "registry/RemovePreviousRegistrations.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
@@ -127,9 +129,18 @@ TEST_F(EmojiFontTest, ASecondInstallListsTheFontTheFirstOneMoved) {
   ExpectEmojiValue();
 }
 
-TEST_F(EmojiFontTest, WithNoFontFileAnywhereNothingIsListed) {
+// Asked for a font there is none of: the browser is installed, the run says the font is
+// missing, naming the file it looked for, and lists nothing.
+TEST_F(EmojiFontTest, WithNoFontFileAnywhereNothingIsListedAndTheRunSaysSo) {
   ASSERT_TRUE(DeleteFileW(distribution_.font.c_str()));
-  ASSERT_NO_FATAL_FAILURE(Install(L"--install_emoji --no_registry_writes"));
+  ExpectedBox warning = {kSetupCaption, L"Quorvella was installed into the folder \"" + root_ +
+                                            L"\\Quorvella\", but setup could not write all",
+                         IDOK, true, L"Not written: \"" + distribution_.font + L"\""};
+  SetupOutcome outcome =
+      RunSetup(L"--silent \"--path=" + root_ + L"\\Quorvella\" --install_emoji --no_registry_writes",
+               distribution_.folder, {warning});
+  EXPECT_EQ(outcome.exitCode, kExitPartlyInstalled);
+  EXPECT_EQ(ListTree(root_ + L"\\Quorvella"), InstalledTree());
   EXPECT_FALSE(PathExists(installedFont_));
   EXPECT_EQ(ReadFontValue(kEmojiValue).result, ERROR_FILE_NOT_FOUND);
 }

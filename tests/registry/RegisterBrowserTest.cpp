@@ -182,7 +182,7 @@ TEST(RegisterBrowserTest, TextsThatWouldNotFitAreLeftOutNotStoredCut) {
 // whatever Windows build the test program sees.
 class RegistrationGateTest : public testing::Test {
  protected:
-  bool InstallForAllUsers() {
+  InstallResult InstallForAllUsers() {
     std::wstring root = testing_support::FreshTestFolder();
     testing_support::Distribution distribution =
         testing_support::MakeDistribution(root + L"\\dist");
@@ -191,7 +191,15 @@ class RegistrationGateTest : public testing::Test {
     InstallRequest request;
     request.targetFolder = target_.c_str();
     request.perUser = false;
-    return RunInstall(request, InstallObserver()).Succeeded();
+    return RunInstall(request, InstallObserver());
+  }
+
+  // The run installed the files and says what it could not write, naming the first key.
+  static void ExpectPartlyInstalled(const InstallResult& result, const std::wstring& firstKey) {
+    EXPECT_EQ(result.status, InstallStatus::kPartlyInstalled)
+        << "status " << static_cast<int>(result.status);
+    EXPECT_EQ(testing_support::Narrow(result.detail), testing_support::Narrow(firstKey));
+    EXPECT_EQ(result.failedWrites, 1u) << "what a stop skips is not listed";
   }
 
   // The keys the registration and the removal work on below the scratch `root`. (The shell's
@@ -212,13 +220,13 @@ class RegistrationGateTest : public testing::Test {
   std::wstring target_;
 };
 
-TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSucceeds) {
+TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSaysSo) {
   // An earlier registration, to show that its removal still ran.
   SetNumber(HKEY_LOCAL_MACHINE, kClientKey + std::wstring(L"\\InstallInfo"), L"IconsVisible", 1);
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
   scratch_.sandbox.Break(HKEY_CLASSES_ROOT);
 
-  EXPECT_TRUE(InstallForAllUsers());
+  ExpectPartlyInstalled(InstallForAllUsers(), L"HKEY_CLASSES_ROOT\\QuorvellaHTM");
 
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),
                         {std::wstring(kStartMenuInternetKey) + L"\\",
@@ -226,7 +234,7 @@ TEST_F(RegistrationGateTest, NoProgIdKeyMeansNothingRegisteredAndTheRunSucceeds)
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_CURRENT_USER), {}));
 }
 
-TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
+TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSaysSo) {
   CreateKeyPath(HKEY_LOCAL_MACHINE, kRegisteredApplicationsKey);
   // A volatile StartMenuInternet key refuses the lasting client key below it.
   RegKey startMenu;
@@ -236,7 +244,8 @@ TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSucceeds) {
             ERROR_SUCCESS);
   startMenu.Close();
 
-  EXPECT_TRUE(InstallForAllUsers());
+  ExpectPartlyInstalled(InstallForAllUsers(),
+                        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\StartMenuInternet\\Quorella");
 
   EXPECT_TRUE(SameLines(scratch_.Tree(HKEY_CLASSES_ROOT), ClassesRootLayout(target_)));
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_LOCAL_MACHINE),

@@ -18,5 +18,9 @@ constexpr DWORD kExitNotEnoughSpace = 4;
 constexpr DWORD kExitPayloadMissing = 6;
 // A file operation failed, or the payload did not arrive complete.
 constexpr DWORD kExitFailed = 2;
+// An install for all users without the administrator rights it needs, refused.
+constexpr DWORD kExitNeedsAdministrator = 7;
+// Installed, but part of the registration, the font or the shortcuts could not be written.
+constexpr DWORD kExitPartlyInstalled = 8;
 
 }  // namespace testing_support
