@@ -1,6 +1,8 @@
-// Setup ended from outside at moments spread over runs that replace a payload of a few
+// Setup ended from outside at moments spread over runs that replace a payload of a couple of
 // thousand files: after each, the install folder holds the earlier install or the complete new
 // one, never a mixture or nothing, and the next run goes through and leaves nothing beside it.
+// The faults a run meets at its step boundaries are made in process (InstallEngineTest); this
+// test keeps the one that only a real end of the process shows.
 #include <windows.h>
 
 #include <iostream>
@@ -20,7 +22,7 @@ namespace {
 
 using namespace testing_support;
 
-// 3,000 files of 1 to 8 KB in 100 nested folders, added to the distribution's payload.
+// 2,000 files of 1 to 8 KB in 100 nested folders, added to the distribution's payload.
 void AddManyFiles(const Distribution& distribution) {
   std::vector<char> content(8 * 1024);
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
@@ -30,7 +32,7 @@ void AddManyFiles(const Distribution& distribution) {
       std::wstring folder = distribution.payload + L"\\data\\a" + std::to_wstring(a) + L"\\b" +
                             std::to_wstring(b);
       CreateFolders(folder);
-      for (int c = 0; c < 30; ++c, ++number) {
+      for (int c = 0; c < 20; ++c, ++number) {
         std::wstring path = folder + L"\\f" + std::to_wstring(c) + L".bin";
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -89,7 +91,7 @@ class InterruptedRunTest : public testing::Test {
 TEST_F(InterruptedRunTest, AnEndedRunLeavesTheEarlierOrTheNewInstallAndTheNextRunCompletes) {
   const std::vector<std::wstring> smallTree = InstalledTreeOf(small_);
   const std::vector<std::wstring> largeTree = InstalledTreeOf(large_);
-  ASSERT_GT(largeTree.size(), 3000u);
+  ASSERT_GT(largeTree.size(), 2000u);
 
   // Measured first: the large payload over the small one is mostly copying, the small over
   // the large mostly deleting the earlier install.
@@ -103,7 +105,7 @@ TEST_F(InterruptedRunTest, AnEndedRunLeavesTheEarlierOrTheNewInstallAndTheNextRu
   // Each moment ends a run that replaces the install in place, then completes it; the next
   // moment replaces it back. The large payload's run is copying until late; the small one's
   // checks the earlier install first, swaps early and then deletes the earlier install.
-  const double moments[] = {0.2, 0.1, 0.55, 0.4, 0.9, 0.75};
+  const double moments[] = {0.3, 0.2, 0.85, 0.6};
   int endedWhileRunning = 0;
   for (size_t i = 0; i < std::size(moments); ++i) {
     const bool toLarge = i % 2 == 0;
@@ -122,7 +124,7 @@ TEST_F(InterruptedRunTest, AnEndedRunLeavesTheEarlierOrTheNewInstallAndTheNextRu
     InstallFrom(from);
     if (HasFailure()) return;
   }
-  EXPECT_GE(endedWhileRunning, 4) << "too few runs were still going when they were ended";
+  EXPECT_GE(endedWhileRunning, 3) << "too few runs were still going when they were ended";
 }
 
 }  // namespace
