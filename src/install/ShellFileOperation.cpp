@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "common/BoundedString.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int ShellCopy(const wchar_t* from, const wchar_t* to) {
   operation.pFrom = fromList;
   operation.pTo = toList;
   operation.fFlags = kFileOperationFlags;
-  return SHFileOperationW(&operation);
+  return loaded::SHFileOperationW(&operation);
 }
 
 int ShellDelete(const wchar_t* path) {
@@ -39,5 +40,5 @@ int ShellDelete(const wchar_t* path) {
   operation.wFunc = FO_DELETE;
   operation.pFrom = list;
   operation.fFlags = kFileOperationFlags;
-  return SHFileOperationW(&operation);
+  return loaded::SHFileOperationW(&operation);
 }

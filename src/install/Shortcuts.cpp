@@ -7,6 +7,7 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ constexpr LinkFolders kAllUsersFolders = {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_C
 // buffer is then not to be trusted) or the path would be cut: such a link is not saved, since it
 // would land under another name or in another place.
 bool BuildLinkPath(int csidl, wchar_t (&path)[MAX_PATH]) {
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return false;
+  if (FAILED(loaded::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    return false;
+  }
   return bounded::Append(path, kLinkFileSuffix);
 }
 
@@ -56,8 +59,8 @@ void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, 
 // Saves both links with the COM apartment already in place on this thread.
 void SaveLinks(const wchar_t* target, bool perUser, bool stillwrenMode, bool classicTheme) {
   ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              link.ReceiveVoid()))) {
+  if (FAILED(loaded::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IShellLinkW, link.ReceiveVoid()))) {
     return;
   }
   DescribeLink(link.Get(), target, stillwrenMode, classicTheme);
@@ -86,7 +89,7 @@ void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMo
 
   // A failure (COM already set up in another apartment mode on this thread) means no links and
   // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
-  if (FAILED(CoInitialize(nullptr))) return;
+  if (FAILED(loaded::CoInitialize(nullptr))) return;
   SaveLinks(target, perUser, stillwrenMode, classicTheme);
-  CoUninitialize();
+  loaded::CoUninitialize();
 }
