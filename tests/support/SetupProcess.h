@@ -33,11 +33,12 @@ struct ExpectedBox {
 
 class SetupProcess {
  public:
-  // Starts QuorvellaSetup.exe from the test programs' folder with the raw `arguments` (appended
-  // to the quoted program path) in `currentDirectory`, with the given simulated Windows version,
-  // on `desktop` ("<station>\<desktop>"; empty: the test's own).
+  // Starts QuorvellaSetup.exe from the test programs' folder (or the copy `program`) with the
+  // raw `arguments` (appended to the quoted program path) in `currentDirectory`, with the given
+  // simulated Windows version, on `desktop` ("<station>\<desktop>"; empty: the test's own).
   SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-               WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"");
+               WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"",
+               const std::wstring& programCopy = L"");
   ~SetupProcess();  // a process still running is ended
   SetupProcess(const SetupProcess&) = delete;
   SetupProcess& operator=(const SetupProcess&) = delete;
