@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "common/BoundedString.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr DWORD kWindowsVistaMajorVersion = 6;
 bool BuildQuorvellaFolder(int csidl, wchar_t* buffer, size_t capacity) {
   if (capacity < MAX_PATH) return false;
   buffer[0] = L'\0';
-  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK ||
+  if (loaded::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK ||
       buffer[0] == L'\0' || !bounded::Append(buffer, capacity, L"\\Quorvella")) {
     buffer[0] = L'\0';
     return false;

@@ -6,15 +6,16 @@
 
 enum ExitCode : int {
   // The setup window closed: after an install, Cancel or its close box. A start in window mode
-  // that fails (no memory, no window) ends with this code too: the window reports its results in
-  // boxes, not in the exit code.
+  // that fails (no memory, no window, a library of Windows missing) ends with this code too: the
+  // window reports its results in boxes, not in the exit code.
   kExitWindowClosed = 0,
   // An unattended install ran and succeeded.
   kExitUnattendedSucceeded = 1,
   // An unattended install failed for another reason than the codes below: a copy, its
   // verification or another file operation failed, or the new install is in place but what is
   // left of the earlier one beside it could not be cleared away (a link, a name taken). Also an
-  // unattended run that could not start (no memory).
+  // unattended run that could not start (no memory, or a library of Windows that could not be
+  // loaded from the system folder).
   kExitUnattendedFailed = 2,
   // A file of the earlier install is in use (the browser is running), also when only what is
   // left beside the new install could not be cleared away: retry later; the next run finishes.

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/BoundedString.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ void MoveTemporaryItemToAppData() {
   if (tempLength == 0 || tempLength >= MAX_PATH) return;
   if (!bounded::Append(source, MAX_PATH, kItemSuffix)) return;
 
-  if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, destination) != S_OK ||
+  if (loaded::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                               destination) != S_OK ||
       destination[0] == L'\0') {
     return;
   }

@@ -19,6 +19,7 @@
 #include "app/SetupWindow.h"
 #include "app/WindowStation.h"
 #include "common/Handles.h"
+#include "common/SystemLibraries.h"
 #include "common/WideText.h"
 #include "install/InstallRun.h"
 
@@ -40,12 +41,21 @@ int ShowStartupError(const wchar_t* text, bool unattended) {
   return unattended ? kExitUnattendedFailed : kExitWindowClosed;
 }
 
+// A library of Windows that setup calls could not be loaded from the system folder. The command
+// line cannot even be split without it: its raw text tells whether "--silent" was asked.
+int ShowLibraryError(const wchar_t* library) {
+  WideText text(L"Setup cannot start: the Windows library ");
+  text.Append(library);
+  text.Append(L" could not be loaded from the system folder, or it lacks a function setup needs.");
+  return ShowStartupError(text.Get(), std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
+}
+
 int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
   // Windows XP registers the progress bar class of common controls 6 only on request: the
   // manifest's dependency alone is not enough. Should it fail, the window still opens, without
   // its bar.
   INITCOMMONCONTROLSEX commonControls = {sizeof commonControls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&commonControls);
+  loaded::InitCommonControlsEx(&commonControls);
   if (RegisterClassW(windowClass) == 0) return kExitWindowClosed;
   HWND window = CreateWindowExW(0, kSetupWindowClass, kSetupCaption,
                                 WS_POPUPWINDOW | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 480,
@@ -102,7 +112,7 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   // The argument array stays alive until the process ends: the folder and the log's name point
   // into it.
   int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  wchar_t** arguments = loaded::CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr) {
     // Without the arguments the mode is unknown; the raw text tells which options were asked.
     bool unattended = std::wcsstr(GetCommandLineW(), kSilentOption) != nullptr;
@@ -177,6 +187,9 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // First of all: every library loaded from here on comes from the system folder.
+  LibrarySearch librarySearch = RestrictLibrarySearch();
+
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = SetupWindowProc;
   windowClass.hInstance = instance;
@@ -188,7 +201,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   bool interactive = AnybodyCanSee();
   SetMessageBoxesShown(interactive);
 
-  int code = RunFromCommandLine(instance, &windowClass, interactive);
+  const wchar_t* failedLibrary = nullptr;
+  int code = LoadSystemLibraries(librarySearch, &failedLibrary)
+                 ? RunFromCommandLine(instance, &windowClass, interactive)
+                 : ShowLibraryError(failedLibrary);
   LogExitCode(code);
   CloseSetupLog();
   return code;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "common/BoundedString.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -57,24 +58,18 @@ const ProtectedFolderRow kProtectedFolders[] = {
 // A folder that does not exist yet is still named, so that an install into it cannot later
 // replace what the user keeps there.
 bool GetShellFolder(int csidl, wchar_t* path) {
-  return SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,
-                          path) == S_OK;
+  return loaded::SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                  SHGFP_TYPE_CURRENT, path) == S_OK;
 }
 
-// SHGetKnownFolderPath exists from Windows Vista on; an import of it would stop the program
-// from starting on Windows XP, so it is looked up at run time. shell32 is loaded already.
+// SHGetKnownFolderPath exists from Windows Vista on: on Windows XP there is no such folder.
 bool GetKnownFolder(const KNOWNFOLDERID& id, wchar_t* path) {
-  using KnownFolderPath = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
-  HMODULE shell = GetModuleHandleW(L"shell32.dll");
-  if (shell == nullptr) return false;
-  KnownFolderPath knownFolderPath = reinterpret_cast<KnownFolderPath>(
-      reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetKnownFolderPath")));
-  if (knownFolderPath == nullptr) return false;
+  if (loaded::SHGetKnownFolderPath == nullptr) return false;
   PWSTR found = nullptr;
-  HRESULT result = knownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &found);
+  HRESULT result = loaded::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &found);
   bool fits = SUCCEEDED(result) && found != nullptr && bounded::Copy(path, MAX_PATH, found);
   // The buffer is the caller's to free whether the call succeeded or not.
-  CoTaskMemFree(found);
+  loaded::CoTaskMemFree(found);
   if (!fits) path[0] = L'\0';
   return fits;
 }

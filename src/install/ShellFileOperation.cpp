@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "common/BoundedString.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -29,5 +30,5 @@ int ShellCopy(const wchar_t* from, const wchar_t* to) {
   operation.pFrom = fromList;
   operation.pTo = toList;
   operation.fFlags = kFileOperationFlags;
-  return SHFileOperationW(&operation);
+  return loaded::SHFileOperationW(&operation);
 }

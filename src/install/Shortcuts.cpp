@@ -7,6 +7,7 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
+#include "common/SystemLibraries.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, 
 void SaveLinks(const wchar_t* target, const PlannedLink (&links)[2], bool stillwrenMode,
                bool classicTheme, WriteFailures* failures) {
   ComPtr<IShellLinkW> link;
-  HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IShellLinkW, link.ReceiveVoid());
+  HRESULT created = loaded::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IShellLinkW, link.ReceiveVoid());
   if (FAILED(created)) {
     ReportAll(links, ErrorOf(created), failures);
     return;
@@ -111,7 +112,7 @@ LinkFolders LinkFoldersFor(bool perUser) {
 }
 
 HRESULT LookUpLinkFolder(int csidl, wchar_t (&folder)[MAX_PATH]) {
-  return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return loaded::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
 }
 
 const wchar_t* LinkFolderDescription(int csidl) {
@@ -140,11 +141,11 @@ void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMo
 
   // A failure (COM already set up in another apartment mode on this thread) means no links and
   // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
-  HRESULT initialized = CoInitialize(nullptr);
+  HRESULT initialized = loaded::CoInitialize(nullptr);
   if (FAILED(initialized)) {
     ReportAll(links, ErrorOf(initialized), failures);
     return;
   }
   SaveLinks(target, links, stillwrenMode, classicTheme, failures);
-  CoUninitialize();
+  loaded::CoUninitialize();
 }

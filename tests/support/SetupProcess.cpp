@@ -145,9 +145,11 @@ MessageBoxSeen ReadMessageBox(HWND box) {
 }
 
 SetupProcess::SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
-                           WindowsVersion version, const std::wstring& desktop, User user) {
+                           WindowsVersion version, const std::wstring& desktop, User user,
+                           const std::wstring& programCopy) {
   SimulateWindowsVersion(version);
-  std::wstring program = ProgramFolder() + L"\\QuorvellaSetup.exe";
+  std::wstring program =
+      programCopy.empty() ? ProgramFolder() + L"\\QuorvellaSetup.exe" : programCopy;
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());

@@ -33,14 +33,15 @@ struct ExpectedBox {
 
 class SetupProcess {
  public:
-  // Starts QuorvellaSetup.exe from the test programs' folder with the raw `arguments` (appended
-  // to the quoted program path) in `currentDirectory`, with the given simulated Windows version,
-  // on `desktop` ("<station>\<desktop>"; empty: the test's own), with the test's own rights or,
-  // for `User::kStandard`, a standard user's (support/StandardUser.h).
+  // Starts QuorvellaSetup.exe from the test programs' folder (or the copy `programCopy`) with
+  // the raw `arguments` (appended to the quoted program path) in `currentDirectory`, with the
+  // given simulated Windows version, on `desktop` ("<station>\<desktop>"; empty: the test's
+  // own), with the test's own rights or, for `User::kStandard`, a standard user's
+  // (support/StandardUser.h).
   enum class User { kTests, kStandard };
   SetupProcess(const std::wstring& arguments, const std::wstring& currentDirectory,
                WindowsVersion version = WindowsVersion::kWin10, const std::wstring& desktop = L"",
-               User user = User::kTests);
+               User user = User::kTests, const std::wstring& programCopy = L"");
   ~SetupProcess();  // a process still running is ended
   SetupProcess(const SetupProcess&) = delete;
   SetupProcess& operator=(const SetupProcess&) = delete;
