@@ -282,10 +282,14 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", target), distribution_.folder).exitCode, 1u);
   // The next version's payload brings a file of its own.
   WriteTextFile(distribution_.payload + L"\\next-version.txt", "2");
+  // A "--path=" that names no folder makes it an upgrade too, which the log says.
   std::wstring log = logs_ + L"\\upgrade.log";
-  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
+  EXPECT_EQ(RunSetup(L"--silent --path= " + Quoted(L"--log=", log), distribution_.folder).exitCode,
+            1u);
   EXPECT_EQ(ListTree(target), With(ListTree(distribution_.payload), {kInstallRecordName}));
-  EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for the current user into " + Narrow(target)));
+  std::vector<std::string> events = ReadLogEvents(log);
+  ExpectInOrder(events, {"The option --path= names no folder: it is ignored.",
+                         "Installing for the current user into " + Narrow(target)});
 
   // An install for all users is upgraded for all users: its registration stays under
   // HKEY_LOCAL_MACHINE and none appears under the current user.
