@@ -24,9 +24,15 @@ long_tests='^(InterruptedRunTest|ManyFilesInstallTest)\.'
 passed=0
 failed=0
 
+# "pid parent" of every process, from /proc (a minimal Debian has no ps).
+parents() {
+  awk '/^PPid:/ { pid = FILENAME; gsub(/[^0-9]/, "", pid); print pid, $2; nextfile }' \
+    /proc/[0-9]*/status 2>/dev/null
+}
+
 # This script and the processes it runs, which name the build folder too.
 own_processes() {
-  ps -e -o pid=,ppid= | awk -v top="$$" '
+  parents | awk -v top="$$" '
     { parent[$1] = $2 }
     END { for (pid in parent) { p = pid; while (p > 1 && p != top) p = parent[p]; if (p == top) print pid } }'
 }

@@ -26,9 +26,15 @@ session_job=
 
 session_say() { echo "$session_name: $*" >&2; }
 
+# "pid parent" of every process, from /proc (a minimal Debian has no ps).
+session_parents() {
+  awk '/^PPid:/ { pid = FILENAME; gsub(/[^0-9]/, "", pid); print pid, $2; nextfile }' \
+    /proc/[0-9]*/status 2>/dev/null
+}
+
 # The process `$1` and all its descendants, parents first.
 session_tree() {
-  ps -e -o pid=,ppid= | awk -v top="$1" '
+  session_parents | awk -v top="$1" '
     { parent[$1] = $2 }
     END {
       list[1] = top; count = 1
@@ -82,7 +88,7 @@ session_display() {
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   (umask 077 && : >"$auth" && echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $cookie" |
     xauth -q -f "$auth" nmerge -) || { session_say "cannot write the display's cookie to $auth"; exit 1; }
-  Xvfb -displayfd 3 -auth "$auth" -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -auth "$auth" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$number" >"$1" 2>&1 </dev/null &
   session_xvfb=$!
   # The server writes its display number once it takes connections.
@@ -108,7 +114,10 @@ session_run() {
   session_job=$!
   while kill -0 "$session_job" 2>/dev/null; do
     if [ -n "$session_xvfb" ] && ! kill -0 "$session_xvfb" 2>/dev/null; then
-      session_say "the virtual display $DISPLAY ended while $1 ran: see $session_display_log"
+      local ended=0
+      wait "$session_xvfb" || ended=$?
+      session_xvfb=
+      session_say "the virtual display $DISPLAY ended (status $ended) while $1 ran: see $session_display_log"
       exit 1
     fi
     sleep 0.2

@@ -26,6 +26,14 @@ cmake --build "$build" -j"$(nproc)"
 session_wine_prefix "$build/wine"
 session_display "$build/xvfb.log"
 cd "$build"
-session_run ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" ||
-  { session_say "tests failed: each test's output is in $build/Testing/Temporary/LastTest.log"; exit 1; }
+log="$build/Testing/Temporary/LastTest.log"
+rm -f "$log"
+status=0
+session_run ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
+# CTest names the skipped tests without GoogleTest's reason, the line after "Skipped".
+if [ -f "$log" ]; then
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } skipped { print "skipped " name ": " $0; skipped = 0 }
+       /: Skipped$/ { skipped = 1 }' "$log" | while IFS= read -r line; do session_say "$line"; done
+fi
+[ "$status" -eq 0 ] || { session_say "tests failed: each test's output is in $log"; exit 1; }
 [ $# -gt 0 ] || session_run "$here/scripts/native-checks.sh" "$build-native"
