@@ -55,6 +55,13 @@ session_end() {
     pids=$(session_tree "$session_job")
     # shellcheck disable=SC2086
     kill -TERM $pids 2>/dev/null
+    local waited
+    for waited in $(seq 50); do
+      kill -0 "$session_job" 2>/dev/null || break
+      sleep 0.2
+    done
+    # shellcheck disable=SC2086
+    kill -KILL $pids 2>/dev/null
     wait "$session_job" 2>/dev/null
   fi
   for prefix in "${session_prefixes[@]}"; do
@@ -79,7 +86,7 @@ session_wine_prefix() { session_prefixes+=("$1"); }
 
 session_display() {
   session_display_log=$1
-  local auth="${1%.log}.auth" number="${1%.log}.number" waited
+  local auth="${1%.log}.auth" number="${1%.log}.number" waited display=
   mkdir -p "$(dirname "$1")"
   rm -f "$auth" "$number"
   # One cookie for any display number (family "wild", no number): the number is known only once
@@ -91,19 +98,21 @@ session_display() {
   Xvfb -auth "$auth" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$number" >"$1" 2>&1 </dev/null &
   session_xvfb=$!
-  # The server writes its display number once it takes connections.
+  # The server writes its display number and a newline once it takes connections; read fails
+  # until the line is whole.
   for waited in $(seq 200); do
-    [ -s "$number" ] && break
+    read -r display <"$number" 2>/dev/null && break
+    display=
     kill -0 "$session_xvfb" 2>/dev/null || break
     sleep 0.05
   done
-  if [ ! -s "$number" ]; then
+  if [ -z "$display" ]; then
     session_say "the virtual display did not start (Xvfb $(kill -0 "$session_xvfb" 2>/dev/null &&
       echo "gave no display number in $((waited / 20)) s" || echo ended)): see $1"
     exit 1
   fi
-  export DISPLAY=":$(cat "$number")" XAUTHORITY="$auth"
-  if ! xdpyinfo >/dev/null 2>>"$1"; then
+  export DISPLAY=":$display" XAUTHORITY="$auth"
+  if ! timeout 20 xdpyinfo >/dev/null 2>>"$1"; then
     session_say "the virtual display $DISPLAY does not answer: see $1"
     exit 1
   fi
