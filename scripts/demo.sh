@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # Wine needs an absolute prefix path.
 build=$(realpath -m "${1:-"$here/build"}")
 source "$here/scripts/session.sh"
+session_own_folders "$build" "$build/demo/prefix"
 
 "$here/scripts/install-deps.sh" build wine
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null

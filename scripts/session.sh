@@ -10,6 +10,7 @@
 #     to the script or to its process group, HUP): the command running, the Wine server and
 #     every process of each Wine prefix it named, and the display.
 # Functions:
+#   session_own_folders <folder...>               stop unless each folder there is the user's
 #   session_wine_prefix <folder of wine-env.sh>   stop this prefix's Wine server at the end
 #   session_display <log file>     start the display, export DISPLAY and XAUTHORITY; its cookie
 #                                  goes into <log file without .log>.auth
@@ -83,6 +84,16 @@ trap 'session_signal TERM 143' TERM
 trap 'session_signal HUP 129' HUP
 
 session_wine_prefix() { session_prefixes+=("$1"); }
+
+# Stops with one line when a folder that exists belongs to another user: Wine takes only a
+# prefix of the user's own, and the build writes into the build folder.
+session_own_folders() {
+  local folder
+  for folder in "$@"; do
+    [ ! -e "$folder" ] || [ -O "$folder" ] ||
+      { session_say "$folder belongs to $(stat -c %U "$folder"): give a build folder of your own"; exit 1; }
+  done
+}
 
 session_display() {
   session_display_log=$1

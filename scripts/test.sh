@@ -15,6 +15,7 @@ fi
 # Wine needs an absolute prefix path.
 build=$(realpath -m "$build")
 source "$here/scripts/session.sh"
+session_own_folders "$build" "$build/wine/prefix"
 
 groups=(build wine native)
 [ $# -eq 0 ] || groups=(build wine)
