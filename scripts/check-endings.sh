@@ -158,7 +158,7 @@ start=$(date +%s)
 run_case "test run whose X server is killed during the tests" 1 "KILL display" "${test_sh[@]}" -R "$long_tests"
 line=$(tail -1 "$CASE_LOG")
 case "$line" in
-  *"the virtual display"*"ended while ctest ran: see $build/xvfb.log") report "it stops at once with one line naming the log" "" ;;
+  "test.sh: the virtual display :"*" ended (status "*") while ctest ran: see $build/xvfb.log") report "it stops at once with one line naming the log" "" ;;
   *) report "it stops at once with one line naming the log" "last line: $line" ;;
 esac
 [ $(($(date +%s) - start)) -lt 30 ] ||
@@ -175,8 +175,7 @@ line=$(tail -1 "$CASE_LOG")
 
 run_case "test run that passes" 0 none "${test_sh[@]}" -R '^(x_display|wine_prefix_isolated)$'
 
-# The demo's setup run waits 30 s at a message box nobody can see if it gets that far; it is
-# ended once setup runs.
+# The demo, ended once its first setup run has started.
 demo_log="$work/demo.log"
 setsid env --default-signal=INT bash "$here/scripts/demo.sh" "$build" >"$demo_log" 2>&1 </dev/null &
 demo=$!
