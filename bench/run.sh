@@ -20,31 +20,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-bench"}
 rounds=${2:-5}
 parts=${3:-}
+source "$here/scripts/session.sh"
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" build wine
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DQUORVELLA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target QuorvellaSetup stub_chrome stub_uninstall \
   bench_runner ShellCopyReference EmptyProgram >/dev/null
 
 wine_root="$build/bench-wine"
+session_wine_prefix "$wine_root"
 bash "$here/tests/wine/setup-prefix.sh" "$wine_root" >/dev/null
 # shellcheck source=/dev/null
 source "$wine_root/wine-env.sh"
-trap 'bash "$here/tests/wine/stop-server.sh" "$wine_root"' EXIT
 
 # The setup window needs a display; use a private one unless one is given.
-if [ -z "${DISPLAY:-}" ]; then
-  display=99
-  while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-    display=$((display + 1))
-  done
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$wine_root/logs/xvfb.log" 2>&1 &
-  xvfb=$!
-  trap 'bash "$here/tests/wine/stop-server.sh" "$wine_root"; kill $xvfb 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
-  export DISPLAY=":$display"
-fi
+[ -n "${DISPLAY:-}" ] || session_display "$wine_root/logs/xvfb.log"
 
 exe="$build/bin/QuorvellaSetup.exe"
 echo "setup executable: $(stat -c %s "$exe") bytes (stripped)"

@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Builds the setup program and its tests for Windows and runs every test under Wine, with a
-# virtual display for the windows and message boxes.
-#   usage: scripts/test.sh [build folder]    (default: build)
+# Builds the setup program and its tests for Windows and runs every test under Wine, on a
+# virtual display of its own, then the host build's sanitizer tests and fuzzers.
+#   usage: scripts/test.sh [build folder] [ctest arguments...]    (default folder: build)
+# With ctest arguments (such as -R <test name regex>) it runs only the tests they select and
+# skips the host build. Logs: <build>/Testing/Temporary/LastTest.log (every test's output),
+# <build>/wine/logs/ (the prefix's), <build>/xvfb.log (the display's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build="$here/build"
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  build=$1
+  shift
+fi
+# Wine needs an absolute prefix path.
+build=$(realpath -m "$build")
+source "$here/scripts/session.sh"
+session_own_folders "$build" "$build/wine/prefix"
 
-"$here/scripts/install-deps.sh"
+groups=(build wine native)
+[ $# -eq 0 ] || groups=(build wine)
+"$here/scripts/install-deps.sh" "${groups[@]}"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DQUORVELLA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# A display of our own for the windows the tests open.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-
+session_wine_prefix "$build/wine"
+session_display "$build/xvfb.log"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
-"$here/scripts/native-checks.sh" "$build-native"
+log="$build/Testing/Temporary/LastTest.log"
+rm -f "$log"
+status=0
+session_run ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
+# CTest names the skipped tests without GoogleTest's reason, the line after "Skipped".
+if [ -f "$log" ]; then
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } skipped { print "skipped " name ": " $0; skipped = 0 }
+       /: Skipped$/ { skipped = 1 }' "$log" | while IFS= read -r line; do session_say "$line"; done
+fi
+[ "$status" -eq 0 ] || { session_say "tests failed: each test's output is in $log"; exit 1; }
+[ $# -gt 0 ] || session_run "$here/scripts/native-checks.sh" "$build-native"

@@ -6,14 +6,18 @@
 #   usage: scripts/window-screenshot.sh [build folder]    (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build=$(realpath -m "${1:-"$here/build"}")
 [ -f "$build/CMakeCache.txt" ] || { echo "no build in $build: run scripts/test.sh $build first" >&2; exit 1; }
+source "$here/scripts/session.sh"
+"$here/scripts/install-deps.sh" screenshot
 cmake --build "$build" -j"$(nproc)"
 
 image="$build/bin/setup-window.bmp"
 rm -f "$image"
-(cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --output-on-failure \
-  -R '^SetupWindowTest\.ShowsItsControlsAsLaidOutWithTheirInitialStates$')
+session_wine_prefix "$build/wine"
+session_display "$build/xvfb.log"
+cd "$build"
+session_run ctest --output-on-failure -R '^SetupWindowTest\.ShowsItsControlsAsLaidOutWithTheirInitialStates$'
 mkdir -p "$here/docs"
 # Without metadata chunks, the same window gives the same file.
 convert "$image" -strip "$here/docs/setup-window.png"

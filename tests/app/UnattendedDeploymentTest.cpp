@@ -169,6 +169,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
 // A drive too small for the payload, where boxes are seen and where nobody sees them: exit code
 // 4, the box (or its text in the log) with the figures, and nothing on the drive.
 TEST_F(UnattendedDeploymentTest, NotEnoughSpaceExitsFourWhereBoxesAreSeenAndWhereNobodySeesThem) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   HiddenWindowStation station;
   ASSERT_TRUE(station.Ready());
   Distribution large = MakeDistribution(root_ + L"\\large");

@@ -631,6 +631,7 @@ TEST_F(DeploymentDocsTest, TheDeploymentToolCommandsInstallWhereTheirDetectionRu
 // failure setup has a code for is in the manifest, and the code Intune and Configuration Manager
 // retry is the one for a browser that is running.
 TEST_F(DeploymentDocsTest, EachDocumentedReturnCodeIsWhatSetupGivesForItsCase) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   const Yaml& user = Installer("user");
   const std::wstring location = root_ + L"\\Apps Folder\\Quorvella";
   const std::wstring log = root_ + L"\\failures.log";

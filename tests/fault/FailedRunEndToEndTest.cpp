@@ -86,6 +86,7 @@ class FailedRunTest : public testing::Test {
 };
 
 TEST_F(FailedRunTest, ADriveTooSmallForThePayloadRefusesWithBothFiguresBeforeAnythingChanges) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive drive(L'Q', "size=8m");
   ASSERT_TRUE(drive.Ready());
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
@@ -128,6 +129,7 @@ TEST_F(FailedRunTest, ADriveTooSmallForThePayloadRefusesWithBothFiguresBeforeAny
 // Bytes to spare but too few inodes for every file: the copy stops part-way, and the check of
 // what arrived catches it before the earlier install is touched.
 TEST_F(FailedRunTest, ADriveOutOfInodesFailsThroughTheCheckOfWhatArrived) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive drive(L'R', "size=16m,nr_inodes=96");
   ASSERT_TRUE(drive.Ready());
   std::wstring target = drive.Root() + L"\\Apps\\Quorvella";
@@ -204,6 +206,7 @@ TEST_F(FailedRunTest, AFolderBelowAFileFailsWithTheWin32ErrorAndCreatesNothing) 
 }
 
 TEST_F(FailedRunTest, AReadOnlyDriveFailsWithTheWin32ErrorAndKeepsTheEarlierInstall) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive drive(L'S', "size=8m");
   ASSERT_TRUE(drive.Ready());
   std::wstring target = drive.Root() + L"\\Apps\\Quorvella";

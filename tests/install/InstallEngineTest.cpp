@@ -536,6 +536,7 @@ TEST_F(InstallEngineTest, TheDistributionUnderOtherNamesIsRefused) {
 // A drive of its own: the space check refuses a payload larger than its free space, naming
 // both figures; on a drive large enough the bar moves while the copy runs.
 TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   for (int i = 0; i < 150; ++i) {
     WriteTextFile(distribution_.payload + L"\\bulk\\part" + std::to_wstring(i) + L".bin",
                   std::string(64 * 1024, static_cast<char>('a' + i % 26)));

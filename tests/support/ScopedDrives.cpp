@@ -34,6 +34,17 @@ std::wstring RootOf(wchar_t letter) {
 
 }  // namespace
 
+std::string WhyNoTmpfsDrives() {
+  static const std::string why = [] {
+    if (RunUnixCommand("test \"$(id -u)\" -eq 0") == 0) return std::string();
+    wchar_t user[256] = {};
+    DWORD size = 256;
+    return "mounting a tmpfs drive needs root; these tests run as " +
+           (GetUserNameW(user, &size) ? Narrow(user) : std::string("another user"));
+  }();
+  return why;
+}
+
 ScopedTmpfsDrive::ScopedTmpfsDrive(wchar_t letter, const std::string& options)
     : letter_(letter),
       mountPoint_(Environment(L"QUORVELLA_WINE_ROOT") + "/mounts/" +

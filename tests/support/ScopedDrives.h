@@ -6,10 +6,25 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace testing_support {
 
+// Why no tmpfs can be mounted in this run (mounting needs root, and the tests run as another
+// user), or "" when one can. Asked of the host once per test program.
+std::string WhyNoTmpfsDrives();
+
+// Skips the calling test, with the reason on one line, when no tmpfs can be mounted. A test that
+// makes a ScopedTmpfsDrive starts with it.
+#define SKIP_WITHOUT_TMPFS_DRIVES()                                           \
+  do {                                                                        \
+    const std::string whyNoDrives = ::testing_support::WhyNoTmpfsDrives();    \
+    if (!whyNoDrives.empty()) GTEST_SKIP() << whyNoDrives;                    \
+  } while (false)
+
 // A tmpfs mounted at a folder of the build tree and mapped as drive `letter`. `options` are
-// mount options, such as "size=4m" or "nr_inodes=64". Tests run as root, which mounting needs.
+// mount options, such as "size=4m" or "nr_inodes=64". Mounting needs root: see
+// SKIP_WITHOUT_TMPFS_DRIVES().
 class ScopedTmpfsDrive {
  public:
   ScopedTmpfsDrive(wchar_t letter, const std::string& options);

@@ -6,6 +6,8 @@ set -euo pipefail
 source "$1/wine-env.sh"
 
 mkdir -p "$HOME" "$QUORVELLA_WINE_ROOT/logs"
+# The output of test programs that an earlier run ended before run-in-wine.sh could pass it on.
+rm -f "$QUORVELLA_WINE_ROOT"/logs/run.*
 ready="$WINEPREFIX/.quorvella-ready"
 
 isolate_prefix() {
