@@ -32,6 +32,27 @@ std::wstring RootOf(wchar_t letter) {
   return std::wstring(1, static_cast<wchar_t>(towupper(letter))) + L":";
 }
 
+// Wine reads the drives by which it names final paths at most once a second: for a moment after
+// a drive is mapped, a folder on it may be named "\\?\unix\..." and a moment later by its letter,
+// which makes one folder look like two. Waits until the new drive's root is named by its letter.
+bool WaitUntilNamedByLetter(wchar_t letter) {
+  const std::wstring root = RootOf(letter) + L"\\";
+  const std::wstring expected = L"\\\\?\\" + root;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    HANDLE opened = CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    wchar_t named[MAX_PATH] = {};
+    if (opened != INVALID_HANDLE_VALUE) {
+      GetFinalPathNameByHandleW(opened, named, MAX_PATH, FILE_NAME_NORMALIZED);
+      CloseHandle(opened);
+    }
+    if (_wcsicmp(named, expected.c_str()) == 0) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string WhyNoTmpfsDrives() {
@@ -60,6 +81,10 @@ ScopedTmpfsDrive::ScopedTmpfsDrive(wchar_t letter, const std::string& options)
                        << Narrow(Root());
   ready_ = status == 0 && IsDirectory(Root() + L"\\");
   EXPECT_TRUE(ready_) << Narrow(Root()) << " is not a drive";
+  if (ready_) {
+    ready_ = WaitUntilNamedByLetter(letter_);
+    EXPECT_TRUE(ready_) << "Wine does not name " << Narrow(Root()) << " by its letter";
+  }
 }
 
 ScopedTmpfsDrive::~ScopedTmpfsDrive() {
