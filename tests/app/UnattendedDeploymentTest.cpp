@@ -264,8 +264,8 @@ TEST_F(UnattendedDeploymentTest, AStandardUsersInstallForAllUsersExitsSevenAndCh
       ASSERT_EQ(RunSetup(L"--silent " + PathArgument(earlier) + L" --system-level",
                          distribution_.folder).exitCode, kExitSucceeded);
     }
-    // Protected after the earlier install: keys made below a protected key would inherit its
-    // protection and keep it afterwards.
+    // The administrator's earlier install first; then the keys are protected as Windows
+    // protects them from the standard user who runs next.
     ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, MachineKeysAnInstallWrites(),
                                 KeysProtected::kListedOnly);
     ASSERT_GE(machine.Count(), 4u);
