@@ -239,18 +239,25 @@ void ComposePartlyInstalled(const InstallResult& result, const wchar_t* targetFo
   AppendFolder(targetFolder, text);
   text->Append(L"\", but setup could not write all of its registration with Windows, its "
                L"shortcuts or its font.");
-  AppendEntry(L"\nNot written: \"", result.detail, text);
-  if (result.win32Error != ERROR_SUCCESS) {
-    text->Append(L" (Win32 error ");
-    text->AppendDecimal(result.win32Error);
-    text->Append(L")");
+  // "Not written: "<place>" (Win32 error N), and M more places." The error and the count
+  // belong to the place: without one the sentence is left out.
+  if (result.detail[0] != L'\0') {
+    text->Append(L"\nNot written: \"");
+    text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
+    text->Append(L"\"");
+    if (result.win32Error != ERROR_SUCCESS) {
+      text->Append(L" (Win32 error ");
+      text->AppendDecimal(result.win32Error);
+      text->Append(L")");
+    }
+    if (result.failedWrites > 1) {
+      text->Append(L", and ");
+      text->AppendDecimal(result.failedWrites - 1);
+      text->Append(result.failedWrites == 2 ? L" more place" : L" more places");
+    }
+    text->Append(L".");
   }
-  if (result.failedWrites > 1) {
-    text->Append(L", and ");
-    text->AppendDecimal(result.failedWrites - 1);
-    text->Append(result.failedWrites == 2 ? L" more place" : L" more places");
-  }
-  text->Append(L". Windows may not offer Quorvella as a browser or list it under installed "
+  text->Append(L" Windows may not offer Quorvella as a browser or list it under installed "
                L"programs until it is written.");
   if (result.win32Error == ERROR_ACCESS_DENIED) {
     text->Append(L"\nWindows denied setup access: start setup as administrator to register it.");

@@ -8,6 +8,7 @@ struct StepName {
 };
 const StepName kStepNames[] = {
     {InstallStep::kFolder, L"folder"},
+    {InstallStep::kRights, L"rights"},
     {InstallStep::kRecovery, L"recovery"},
     {InstallStep::kChecks, L"checks"},
     {InstallStep::kCopy, L"copy"},

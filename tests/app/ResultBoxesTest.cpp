@@ -58,6 +58,23 @@ InstallResult Incomplete(const wchar_t* detail) {
   return result;
 }
 
+// A result that names one place, with its error.
+InstallResult AtPlace(InstallStatus status, DWORD error, const wchar_t* place,
+                      unsigned failedWrites = 0) {
+  InstallResult result = Failed(status, error);
+  wcsncpy(result.detail, place, MAX_PATH - 1);
+  result.failedWrites = failedWrites;
+  return result;
+}
+
+const wchar_t kClassesProgId[] = L"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM";
+const wchar_t kPartlyLead[] =
+    L"Quorvella was installed into the folder \"C:\\Q\", but setup could not write all of its "
+    L"registration with Windows, its shortcuts or its font.\n";
+const wchar_t kUntilWritten[] =
+    L" Windows may not offer Quorvella as a browser or list it under installed programs until it "
+    L"is written.\n";
+
 constexpr ULONGLONG kMegabyte = 1024 * 1024;
 
 TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
@@ -189,6 +206,37 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"Close any program that uses them, then run setup again: it puts the new install in "
        L"place.",
        MB_ICONERROR},
+      {"an install for all users without the rights",
+       AtPlace(InstallStatus::kNeedsAdministrator, ERROR_ACCESS_DENIED, kClassesProgId),
+       L"C:\\Program Files\\Quorvella", nullptr, L"Quorvella Setup",
+       L"Installing Quorvella for all users needs administrator rights, and setup does not have "
+       L"them here: it may not change \"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM\".\n"
+       L"Nothing was changed. Start setup as administrator (right-click it and choose \"Run as "
+       L"administrator\"), or install for the current user.",
+       MB_ICONERROR},
+      {"installed, Windows denied a key and more",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_ACCESS_DENIED, kClassesProgId, 12), L"C:\\Q",
+       window, L"Quorvella Setup",
+       std::wstring(kPartlyLead) +
+           L"Not written: \"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM\" (Win32 error 5), "
+           L"and 11 more places." + kUntilWritten +
+           L"Windows denied setup access: start setup as administrator to register it.",
+       MB_ICONWARNING},
+      {"installed, one more place not written for another reason",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_CHILD_MUST_BE_VOLATILE,
+               L"HKEY_CURRENT_USER\\SOFTWARE\\Clients\\StartMenuInternet\\Quorella", 2),
+       L"C:\\Q", nullptr, L"Quorvella Setup",
+       std::wstring(kPartlyLead) +
+           L"Not written: \"HKEY_CURRENT_USER\\SOFTWARE\\Clients\\StartMenuInternet\\Quorella\" "
+           L"(Win32 error 1021), and 1 more place." + kUntilWritten +
+           L"Run setup again to write what is missing.",
+       MB_ICONWARNING},
+      {"installed, a single file not written",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_FILE_NOT_FOUND, L"C:\\Dist\\NotoEmoji.ttf", 1),
+       L"C:\\Q", window, L"Quorvella Setup",
+       std::wstring(kPartlyLead) + L"Not written: \"C:\\Dist\\NotoEmoji.ttf\" (Win32 error 2)." +
+           kUntilWritten + L"Run setup again to write what is missing.",
+       MB_ICONWARNING},
       {"incomplete copy", Incomplete(L"data\\7\\file19.bin"), L"C:\\Q", window,
        L"Quorvella Setup",
        L"Quorvella could not be installed: the file \"data\\7\\file19.bin\" of the browser did "

@@ -12,6 +12,7 @@
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
+#include "support/RegistryProtection.h"
 #include "support/SetupProcess.h"
 
 namespace {
@@ -47,8 +48,9 @@ class SetupWindowTest : public testing::Test {
   }
 
   // Starts setup and waits for its window.
-  HWND Open(const std::wstring& arguments = L"", WindowsVersion version = WindowsVersion::kWin10) {
-    setup_.reset(new SetupProcess(arguments, distribution_.folder, version));
+  HWND Open(const std::wstring& arguments = L"", WindowsVersion version = WindowsVersion::kWin10,
+            SetupProcess::User user = SetupProcess::User::kTests) {
+    setup_.reset(new SetupProcess(arguments, distribution_.folder, version, L"", user));
     HWND window = setup_->WaitForWindow(L"MyWindowClass");
     EXPECT_NE(window, nullptr) << "no setup window";
     return window;
@@ -416,6 +418,83 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
   InstallSucceeds(window);
   EXPECT_EQ(ListTree(target_), InstalledTree());
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "second run did not register";
+}
+
+// A standard user (HKEY_LOCAL_MACHINE's keys protected as Windows protects them) picks "Install
+// for all users": OK gets the refusal naming administrator rights, over the window, and nothing
+// changes; every control comes back as it was, and the way the box points to, the current user,
+// then installs and registers.
+TEST_F(SetupWindowTest, AStandardUserIsRefusedAnInstallForAllUsersAndGetsTheControlsBack) {
+  const std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+  const std::wstring ownFolder = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  RemoveQuorvellaItem(ownFolder);
+  const std::vector<std::wstring> programFilesNames = TopLevelNames(programFiles);
+  ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, MachineKeysAnInstallWrites(),
+                              KeysProtected::kListedOnly);
+  HWND window = Open(L"", WindowsVersion::kWin10, SetupProcess::User::kStandard);
+  ASSERT_NE(window, nullptr);
+  Click(Button(window, kIdAllUsers));
+  Click(Button(window, kIdShortcuts));
+  ASSERT_TRUE(SamePath(WindowText(Edit(window)), programFiles + L"\\Quorvella"))
+      << Narrow(WindowText(Edit(window)));
+  const std::vector<bool> enabled = InputsEnabled(window);
+
+  PostClick(Button(window, kIdOk));
+  MessageBoxSeen box = setup_->WaitForMessageBox(30000);
+  ASSERT_NE(box.box, nullptr) << "no box after OK";
+  EXPECT_TRUE(
+      BoxMatches(box, NeedsAdministratorBox(L"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM")))
+      << Describe(box);
+  EXPECT_EQ(box.owner, window);
+  SetupProcess::Answer(box.box, IDOK);
+  ASSERT_TRUE(HandlesPosted(window)) << "setup ended after the refusal";
+  EXPECT_EQ(setup_->WaitForMessageBox(0).box, nullptr) << "a second box";
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(InputsEnabled(window), enabled);
+  EXPECT_EQ(CheckState(Button(window, kIdAllUsers)), BST_CHECKED);
+  EXPECT_EQ(CheckState(Button(window, kIdShortcuts)), BST_CHECKED);
+  EXPECT_EQ(ProgressPosition(Progress(window)), 0);
+  EXPECT_EQ(TopLevelNames(programFiles), programFilesNames) << "Program Files changed";
+  EXPECT_EQ(RegistrationFound(), std::vector<std::wstring>());
+  for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
+    EXPECT_FALSE(IsFile(LinkPath(csidl))) << Narrow(LinkPath(csidl));
+  }
+
+  Click(Button(window, kIdCurrentUser));
+  EXPECT_TRUE(SamePath(WindowText(Edit(window)), ownFolder)) << Narrow(WindowText(Edit(window)));
+  InstallSucceeds(window);
+  EXPECT_EQ(ListTree(ownFolder), InstalledTree());
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kClientKey));
+  EXPECT_TRUE(IsFile(LinkPath(CSIDL_DESKTOPDIRECTORY)));
+  RemoveQuorvellaItem(ownFolder);
+}
+
+// The client key cannot be created (its parent is volatile, as a key that may not be written):
+// the warning takes the place of the success message, over the window with the bar at its end,
+// and once it is closed setup ends as after a success.
+TEST_F(SetupWindowTest, AnInstallThatCannotWriteItsClientKeyWarnsInPlaceOfTheSuccessMessage) {
+  ScopedVolatileKey startMenu(HKEY_CURRENT_USER, L"SOFTWARE\\Clients\\StartMenuInternet");
+  ASSERT_TRUE(startMenu.Ready());
+  HWND window = Open();
+  ASSERT_NE(window, nullptr);
+  SetText(Edit(window), target_);
+  PostClick(Button(window, kIdOk));
+  MessageBoxSeen box = setup_->WaitForMessageBox(30000);
+  ASSERT_NE(box.box, nullptr) << "no box after OK";
+  EXPECT_TRUE(BoxMatches(box, PartlyInstalledBox(target_, L"HKEY_CURRENT_USER\\" +
+                                                              std::wstring(kClientKey),
+                                                 ERROR_CHILD_MUST_BE_VOLATILE, 0)))
+      << Describe(box);
+  EXPECT_EQ(box.owner, window);
+  EXPECT_EQ(ProgressPosition(Progress(window)), 100);
+  SetupProcess::Answer(box.box, IDOK);
+  ASSERT_TRUE(setup_->WaitForExit());
+  EXPECT_EQ(setup_->ExitCode(), 0u);
+  for (const MessageBoxSeen& more : setup_->UnansweredBoxes()) {
+    ADD_FAILURE() << "another box: " << Describe(more);
+  }
+  EXPECT_EQ(ListTree(target_), InstalledTree());
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
 }
 
 TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling) {

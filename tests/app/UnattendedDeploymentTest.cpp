@@ -1,6 +1,8 @@
 // Unattended runs as deployment tools drive them: the exit code of each outcome, where its box is
-// seen and in a window station nobody sees; the log of a run; upgrades without a folder.
+// seen and in a window station nobody sees; a standard user's install for all users; an install
+// that could not write all of its registration; the log of a run; upgrades without a folder.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <regex>
@@ -14,9 +16,11 @@
 #include "support/HiddenWindowStation.h"
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
+#include "support/RegistryProtection.h"
 #include "support/ScopedDrives.h"
 #include "support/SetupLogFile.h"
 #include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 
 namespace {
 
@@ -61,6 +65,20 @@ std::string ExitEvent(DWORD code, const char* meaning) {
   return "Exit code " + std::to_string(code) + ": " + meaning;
 }
 
+const char kPartlyInstalledMeaning[] =
+    "installed, but not all of its registration, font or shortcuts";
+const wchar_t kFontListKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const wchar_t kFontValue[] = L"Segoe UI Emoji   (TrueType)";
+
+std::wstring KnownFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK) << csidl;
+  return path;
+}
+
+// Where the emoji font goes: "<Windows>\Fonts\NotoEmoji.ttf".
+std::wstring InstalledFont() { return KnownFolder(CSIDL_FONTS) + L"\\NotoEmoji.ttf"; }
+
 class UnattendedDeploymentTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +91,8 @@ class UnattendedDeploymentTest : public testing::Test {
   void TearDown() override {
     RemoveRegistration();
     RemoveLinks();
+    // Only there when an install for all users into the default folder went through.
+    RemoveInstallFolder(KnownFolder(CSIDL_PROGRAM_FILES) + L"\\Quorvella");
   }
 
   std::wstring root_;
@@ -100,6 +120,9 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
   std::wstring target = root_ + L"\\target";
   std::wstring noPayload = root_ + L"\\no-payload";
   CreateFolders(noPayload);
+  Distribution noFont = MakeDistribution(root_ + L"\\no-font");
+  ASSERT_TRUE(DeleteFileW(noFont.font.c_str()));
+  DeleteFileW(InstalledFont().c_str());  // an earlier install's font would count as in place
   // 255 characters: the payload folder's path would pass 259.
   std::wstring deep = root_ + L"\\" + std::wstring(254 - root_.size(), L'd');
   CreateFolders(deep);
@@ -118,6 +141,9 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
        L"Error", L"Error. Win32 error code is 2"},
       {"another failure", toTarget, deep, 2, "unattended install failed", L"Error",
        L"Error. Win32 error code is 206"},
+      {"installed, the font missing", toTarget + L" --install_emoji", noFont.folder, 8,
+       kPartlyInstalledMeaning, kSetupCaption,
+       PartlyInstalledBox(target, noFont.font, ERROR_FILE_NOT_FOUND, 0).text},
   };
   std::vector<std::wstring> earlierTree = ListTree(earlier);
   int index = 0;
@@ -156,7 +182,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
         EXPECT_EQ(event.find("Message box"), std::string::npos) << event;
       }
       EXPECT_EQ(events.back(), ExitEvent(c.exitCode, c.meaning));
-      if (c.exitCode == 1) {
+      if (c.exitCode == 1 || c.exitCode == 8) {
         EXPECT_EQ(ListTree(target), InstalledTree());
         DeleteTestTree(target);
       }
@@ -204,6 +230,131 @@ TEST_F(UnattendedDeploymentTest, NotEnoughSpaceExitsFourWhereBoxesAreSeenAndWher
     EXPECT_EQ(events.back(), ExitEvent(4, "not enough free space on the target's drive"));
     EXPECT_TRUE(ListTree(drive.Root() + L"\\").empty()) << "the run left something on the drive";
   }
+}
+
+// A standard user (HKEY_LOCAL_MACHINE's keys protected as Windows protects them) asks for an
+// install for all users: the run says in one box that administrator rights are needed, naming
+// the first place it may not change, exits 7 and changes nothing: no folder, no key, no link, no
+// font moved. Under Wine that user could have written every file, and could have deleted the
+// earlier registration: only the check before the first change keeps them as they were.
+TEST_F(UnattendedDeploymentTest, AStandardUsersInstallForAllUsersExitsSevenAndChangesNothing) {
+  const std::wstring programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
+  const std::wstring ownFolder = root_ + L"\\mine\\Quorvella";
+  const std::wstring earlier = root_ + L"\\earlier\\Quorvella";
+  const std::wstring progId = L"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM";
+  const struct {
+    const char* what;
+    std::wstring arguments;  // besides "--silent" and the log
+    bool overEarlierInstall;   // an administrator's install for all users, its keys protected
+    std::wstring refused;      // the place the box names
+  } cases[] = {
+      {"into Program Files", L"--system-level", false, progId},
+      {"with shortcuts and the font, into a folder of the user's",
+       PathArgument(ownFolder) + L" --system-level --shortcuts --install_emoji", false, progId},
+      {"the font alone, without registry writes",
+       PathArgument(ownFolder) + L" --system-level --no_registry_writes --install_emoji", false,
+       L"HKEY_LOCAL_MACHINE\\" + std::wstring(kFontListKey)},
+      {"the upgrade of an earlier install for all users", L"", true, progId},
+  };
+  DeleteFileW(InstalledFont().c_str());
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveRegistration();
+    if (c.overEarlierInstall) {
+      ASSERT_EQ(RunSetup(L"--silent " + PathArgument(earlier) + L" --system-level",
+                         distribution_.folder).exitCode, kExitSucceeded);
+    }
+    // The administrator's earlier install first; then the keys are protected as Windows
+    // protects them from the standard user who runs next.
+    ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, MachineKeysAnInstallWrites(),
+                                KeysProtected::kListedOnly);
+    ASSERT_GE(machine.Count(), 4u);
+    ScopedProtectedKeys earlierKeys(
+        HKEY_LOCAL_MACHINE,
+        {L"Software\\Classes\\QuorvellaHTM", L"SOFTWARE\\Clients\\StartMenuInternet\\Quorella",
+         L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella"});
+    ASSERT_EQ(earlierKeys.Count() > 0, c.overEarlierInstall);
+    const std::vector<std::wstring> registry = RegistrationFound();
+    const std::vector<std::wstring> programFilesNames = TopLevelNames(programFiles);
+    const std::vector<std::wstring> earlierTree = ListTree(earlier);
+    FolderSnapshot distribution(distribution_.folder);
+    std::wstring log = logs_ + L"\\refused" + std::to_wstring(++index) + L".log";
+
+    SetupProcess setup(L"--silent " + c.arguments + L" " + Quoted(L"--log=", log),
+                       distribution_.folder, WindowsVersion::kWin10, L"",
+                       SetupProcess::User::kStandard);
+    ASSERT_TRUE(setup.WaitForExit());
+    EXPECT_EQ(setup.ExitCode(), kExitNeedsAdministrator);
+    const ExpectedBox refusal = NeedsAdministratorBox(c.refused);
+    EXPECT_EQ(setup.UnansweredBoxes().size(), 1u);
+    for (const MessageBoxSeen& box : setup.UnansweredBoxes()) {
+      EXPECT_TRUE(BoxMatches(box, refusal)) << Describe(box);
+    }
+
+    EXPECT_EQ(RegistrationFound(), registry) << "the registry changed";
+    EXPECT_EQ(TopLevelNames(programFiles), programFilesNames) << "Program Files changed";
+    EXPECT_FALSE(PathExists(root_ + L"\\mine")) << "the folder of the user's was made";
+    EXPECT_EQ(ListTree(earlier), earlierTree) << "the earlier install changed";
+    distribution.ExpectUnchanged("the distribution, with its font");
+    EXPECT_FALSE(PathExists(InstalledFont()));
+    EXPECT_NE(RegGetValueW(HKEY_LOCAL_MACHINE, kFontListKey, kFontValue, RRF_RT_ANY, nullptr,
+                           nullptr, nullptr),
+              ERROR_SUCCESS)
+        << "the font is listed";
+    for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
+      EXPECT_FALSE(PathExists(LinkPath(csidl))) << Narrow(LinkPath(csidl));
+    }
+
+    std::vector<std::string> events = ReadLogEvents(log);
+    ASSERT_FALSE(events.empty());
+    ExpectInOrder(events, {"Step folder: succeeded after N ms", "Step rights: failed after N ms",
+                           LoggedBox(true, kSetupCaption, refusal.text)});
+    for (const std::string& event : events) {
+      EXPECT_EQ(event.find("Step checks"), std::string::npos) << "the run went on: " << event;
+    }
+    EXPECT_EQ(events.back(),
+              ExitEvent(kExitNeedsAdministrator, "installing for all users needs administrator rights"));
+  }
+}
+
+// For the current user, the client key cannot be created (its parent is volatile, as a key
+// that may not be written) and the font is missing: the files are in place, the run warns in one
+// box naming the client key and one more place, exits 8, and the log has a line for each failed
+// write. Without the client key neither the rest of it nor the Uninstall entry is written.
+TEST_F(UnattendedDeploymentTest, AnInstallThatCannotWriteItsClientKeyExitsEightAndLogsEachFailure) {
+  const std::wstring clientKey = L"HKEY_CURRENT_USER\\SOFTWARE\\Clients\\StartMenuInternet\\Quorella";
+  ScopedVolatileKey startMenu(HKEY_CURRENT_USER, L"SOFTWARE\\Clients\\StartMenuInternet");
+  ASSERT_TRUE(startMenu.Ready());
+  ASSERT_TRUE(DeleteFileW(distribution_.font.c_str()));
+  DeleteFileW(InstalledFont().c_str());
+  const std::wstring target = root_ + L"\\Apps\\Quorvella";
+  const std::wstring log = logs_ + L"\\partly.log";
+  const ExpectedBox warning =
+      PartlyInstalledBox(target, clientKey, ERROR_CHILD_MUST_BE_VOLATILE, 1);
+
+  SetupOutcome outcome =
+      RunSetup(L"--silent --install_emoji " + PathArgument(target) + L" " + Quoted(L"--log=", log),
+               distribution_.folder, {warning});
+  EXPECT_EQ(outcome.exitCode, kExitPartlyInstalled);
+  EXPECT_EQ(ListTree(target), InstalledTree());
+  EXPECT_EQ(RegistrationFound(),
+            (std::vector<std::wstring>{L"HKEY_CURRENT_USER\\Software\\Classes\\QuorvellaHTM",
+                                       L"HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorvellaHTM",
+                                       L"HKEY_CLASSES_ROOT\\QuorvellaHTM"}))
+      << "only the ProgIDs (under Wine the classes root is HKEY_LOCAL_MACHINE's)";
+
+  std::vector<std::string> events = ReadLogEvents(log);
+  ASSERT_FALSE(events.empty());
+  const std::string clientFailed = "Could not write " + Narrow(clientKey) + ": Win32 error 1021";
+  const std::string fontFailed = "Could not write " + Narrow(distribution_.font) + ": Win32 error 2";
+  ExpectInOrder(events, {clientFailed, "Step registration: failed after N ms", fontFailed,
+                         "Step emoji font: failed after N ms",
+                         LoggedBox(true, kSetupCaption, warning.text)});
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& event) { return event.rfind("Could not write", 0) == 0; }),
+            2);
+  EXPECT_EQ(events.back(), ExitEvent(kExitPartlyInstalled, kPartlyInstalledMeaning));
 }
 
 // Where boxes are seen, "--no_message_boxes" keeps an unattended run from showing any: the refusal

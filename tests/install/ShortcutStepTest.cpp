@@ -137,6 +137,7 @@ TEST_F(ShortcutStepTest, ALinkWhoseFolderFailsOrIsTooLongIsSkippedAndTheOtherSav
 // folder lookup failed by its folder's description; one whose path would be cut by the cut path.
 // The other link is still saved.
 TEST_F(ShortcutStepTest, EveryLinkNotSavedIsReportedWithItsError) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive readOnly(L'M', "size=1m");
   ASSERT_TRUE(readOnly.Ready());
   const std::wstring lockedDesktop = readOnly.Root() + L"\\Desktop";

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ExitCode.h"
+#include "app/InstallMessages.h"
+#include "common/WindowsVersion.h"
 #include "install/InstallRun.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
+#include "support/InstallRecord.h"
+#include "support/MessageBoxRecorder.h"
 #include "support/RecordedFailures.h"
 #include "support/RegistryProtection.h"
 #include "support/RegistrySandbox.h"
@@ -178,11 +183,15 @@ TEST(RegisterBrowserTest, TextsThatWouldNotFitAreLeftOutNotStoredCut) {
   }
 }
 
-// A whole install in this process, for all users, so both roots are HKEY_LOCAL_MACHINE
-// whatever Windows build the test program sees.
+// A whole install in this process. For all users both roots are HKEY_LOCAL_MACHINE whatever
+// Windows build the test program sees.
 class RegistrationGateTest : public testing::Test {
  protected:
-  InstallResult InstallForAllUsers() {
+  InstallResult InstallForAllUsers() { return Install(false, false); }
+
+  // The run as the test's own user or, with `standardUser`, as a standard user (the files are
+  // laid out before, with the test's own rights).
+  InstallResult Install(bool perUser, bool standardUser) {
     std::wstring root = testing_support::FreshTestFolder();
     testing_support::Distribution distribution =
         testing_support::MakeDistribution(root + L"\\dist");
@@ -190,7 +199,10 @@ class RegistrationGateTest : public testing::Test {
     target_ = root + L"\\Quorvella";
     InstallRequest request;
     request.targetFolder = target_.c_str();
-    request.perUser = false;
+    request.perUser = perUser;
+    if (!standardUser) return RunInstall(request, InstallObserver());
+    ScopedStandardUser user;
+    EXPECT_TRUE(user.Active());
     return RunInstall(request, InstallObserver());
   }
 
@@ -254,6 +266,49 @@ TEST_F(RegistrationGateTest, NoClientKeyMeansOnlyTheProgIdsAndTheRunSaysSo) {
                                std::wstring(kRegisteredApplicationsKey) + L"\\"}})));
   EXPECT_TRUE(SameLines(RegistrationKeys(HKEY_CURRENT_USER), {}));
 
+}
+
+// A standard user on Windows 7, where the registration of an install for the current user goes
+// to HKEY_LOCAL_MACHINE, over an earlier registration for all users that this user may not
+// write: the files are installed, the run ends as installed in part, which an unattended run
+// exits with 8, and its warning says that Windows denied access and to start setup as
+// administrator. (Under Wine the removal of earlier registrations deletes the protected client
+// key and Uninstall entry, and the registration creates them again; Windows would refuse both,
+// so there more places fail. The ProgID keys, which the removal keeps, refuse their values as on
+// Windows.)
+TEST_F(RegistrationGateTest, AStandardUserOnWindows7IsToldThatWindowsDeniedAccess) {
+  ASSERT_LT(ReportedWindowsVersion().build, 9200u)
+      << "the test program must see Windows 7, as a new prefix reports it";
+  CreateKeyPath(HKEY_CURRENT_USER, kRegisteredApplicationsKey);
+  RegisterBrowser(L"C:\\Earlier", kAllUsersRoots, nullptr);
+  ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, {L"Software\\Classes", L"SOFTWARE\\Clients",
+                                                   L"SOFTWARE\\Microsoft"});
+
+  const InstallResult result = Install(true, true);
+
+  EXPECT_EQ(result.status, InstallStatus::kPartlyInstalled)
+      << "status " << static_cast<int>(result.status);
+  EXPECT_EQ(UnattendedExitCode(result), kExitPartlyInstalled);
+  EXPECT_EQ(testing_support::ListTree(target_), testing_support::InstalledTree());
+  EXPECT_EQ(result.win32Error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  testing_support::MessageBoxRecorder recorder;
+  ShowFailureMessage(nullptr, result, target_.c_str());
+  ASSERT_EQ(recorder.Boxes().size(), 1u);
+  const testing_support::BoxShown& box = recorder.Boxes()[0];
+  EXPECT_EQ(Narrow(box.caption), "Quorvella Setup");
+  EXPECT_EQ(box.style & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  const std::wstring lead = L"Quorvella was installed into the folder \"" + target_ +
+                            L"\", but setup could not write all of its registration with "
+                            L"Windows, its shortcuts or its font.\nNot written: \"HKEY_LOCAL_"
+                            L"MACHINE\\Software\\Classes\\QuorvellaHTM, default value\" (Win32 "
+                            L"error 5), and ";
+  const std::wstring end =
+      L"\nWindows denied setup access: start setup as administrator to register it.";
+  EXPECT_EQ(box.text.compare(0, lead.size(), lead), 0) << Narrow(box.text);
+  EXPECT_TRUE(box.text.size() > end.size() &&
+              box.text.compare(box.text.size() - end.size(), end.size(), end) == 0)
+      << Narrow(box.text);
 }
 
 // Each value of `layout` (lines as ReadTree gives them, their paths below the root named

@@ -33,6 +33,42 @@ void RemoveRegistration() {
   RegDeleteKeyW(HKEY_CLASSES_ROOT, L"QuorvellaHTM");
 }
 
+std::vector<std::wstring> RegistrationFound() {
+  struct Place {
+    HKEY root;
+    const wchar_t* rootName;
+    const wchar_t* key;
+    const wchar_t* value;  // null: the key itself
+  };
+  std::vector<Place> places;
+  for (const Place& root : {Place{HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"},
+                            Place{HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"}}) {
+    for (const wchar_t* key : kRegistrationKeys) {
+      places.push_back({root.root, root.rootName, key, nullptr});
+    }
+    places.push_back({root.root, root.rootName, L"SOFTWARE\\RegisteredApplications", L"Quorella"});
+  }
+  places.push_back({HKEY_CLASSES_ROOT, L"HKEY_CLASSES_ROOT", L"QuorvellaHTM", nullptr});
+
+  std::vector<std::wstring> found;
+  for (const Place& place : places) {
+    bool exists = false;
+    if (place.value == nullptr) {
+      HKEY key = nullptr;
+      exists = RegOpenKeyExW(place.root, place.key, 0, KEY_READ, &key) == ERROR_SUCCESS;
+      if (exists) RegCloseKey(key);
+    } else {
+      exists = RegGetValueW(place.root, place.key, place.value, RRF_RT_ANY, nullptr, nullptr,
+                            nullptr) == ERROR_SUCCESS;
+    }
+    if (!exists) continue;
+    std::wstring name = std::wstring(place.rootName) + L"\\" + place.key;
+    if (place.value != nullptr) name += std::wstring(L"|") + place.value;
+    found.push_back(name);
+  }
+  return found;
+}
+
 std::wstring LinkPath(int csidl) {
   wchar_t folder[MAX_PATH] = {};
   EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -12,6 +13,10 @@ namespace testing_support {
 // copies, the client key "Quorella", the Uninstall entry "Quorvella" and the RegisteredApplications
 // value "Quorella". Keys and values of other programs are left alone.
 void RemoveRegistration();
+
+// Which of the keys and values RemoveRegistration deletes exist, each as "<root>\<path>" (a
+// value as "<root>\<key>|<name>"); empty when the registry holds none of them.
+std::vector<std::wstring> RegistrationFound();
 
 // "<folder of csidl>\Quorvella.lnk".
 std::wstring LinkPath(int csidl);

@@ -57,6 +57,15 @@ LONG SetDacl(HKEY root, const std::wstring& path, PSECURITY_DESCRIPTOR descripto
 
 }  // namespace
 
+std::vector<std::wstring> MachineKeysAnInstallWrites() {
+  return {L"Software\\Classes",
+          L"SOFTWARE\\Clients",
+          L"SOFTWARE\\Clients\\StartMenuInternet",
+          L"SOFTWARE\\RegisteredApplications",
+          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+          L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"};
+}
+
 ScopedProtectedKeys::ScopedProtectedKeys(HKEY root, const std::vector<std::wstring>& paths,
                                          KeysProtected reach)
     : root_(root) {

@@ -47,6 +47,15 @@ class ScopedProtectedKeys {
   std::vector<SavedKey> saved_;
 };
 
+// The keys of HKEY_LOCAL_MACHINE that an install for all users adds its keys below or writes its
+// values into, where they exist: the classes, the browser clients and their list, Default
+// Programs' list, the Uninstall entries and the font list. Protected by themselves
+// (KeysProtected::kListedOnly), they refuse a standard user what the check of such an install
+// asks for, as Windows' own keys do, without touching the thousands of keys around them. (Under
+// Wine that user may still create keys below them.) Keys of an earlier registration below them
+// are not in the list.
+std::vector<std::wstring> MachineKeysAnInstallWrites();
+
 // Replaces the key `root`\`path` by an empty volatile key for the object's lifetime, so that no
 // lasting key can be created below it (ERROR_CHILD_MUST_BE_VOLATILE), as below a key that a
 // standard user may not write. What the key held, values and subkeys, is copied aside first and

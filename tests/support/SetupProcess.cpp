@@ -125,6 +125,32 @@ ExpectedBox IncompleteBox(const std::wstring& relativePath) {
               L"was.\nPlease check the drive and try again."};
 }
 
+ExpectedBox NeedsAdministratorBox(const std::wstring& place) {
+  return {kSetupCaption,
+          L"Installing Quorvella for all users needs administrator rights, and setup does not "
+          L"have them here: it may not change \"" +
+              place +
+              L"\".\nNothing was changed. Start setup as administrator (right-click it and choose "
+              L"\"Run as administrator\"), or install for the current user."};
+}
+
+ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& first, DWORD error,
+                               unsigned more) {
+  std::wstring text = L"Quorvella was installed into the folder \"" + target +
+                      L"\", but setup could not write all of its registration with Windows, its "
+                      L"shortcuts or its font.\nNot written: \"" +
+                      first + L"\" (Win32 error " + std::to_wstring(error) + L")";
+  if (more > 0) {
+    text += L", and " + std::to_wstring(more) + (more == 1 ? L" more place" : L" more places");
+  }
+  text += L". Windows may not offer Quorvella as a browser or list it under installed programs "
+          L"until it is written.\n";
+  text += error == ERROR_ACCESS_DENIED
+              ? L"Windows denied setup access: start setup as administrator to register it."
+              : L"Run setup again to write what is missing.";
+  return {kSetupCaption, text};
+}
+
 std::wstring WindowText(HWND window) {
   wchar_t text[4096] = {};
   SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,

@@ -141,5 +141,12 @@ ExpectedBox NotEnoughSpaceBox(const std::wstring& target, unsigned long neededMb
 // A payload file that did not arrive complete; `relativePath` within the payload folder, or
 // empty when any file may be named.
 ExpectedBox IncompleteBox(const std::wstring& relativePath);
+// An install for all users refused for want of administrator rights, naming the first place it
+// may not change.
+ExpectedBox NeedsAdministratorBox(const std::wstring& place);
+// The warning of an install into `target` that could not write `first` (with `error`) and
+// `more` further places.
+ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& first, DWORD error,
+                               unsigned more);
 
 }  // namespace testing_support
