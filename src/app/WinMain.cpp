@@ -50,13 +50,22 @@ int ShowLibraryError(const wchar_t* library) {
   return ShowStartupError(text.Get(), std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
 }
 
-int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
+int RunSetupWindow(HINSTANCE instance) {
+  // Made only for the window: the brush and the cursor bring up the display driver, which an
+  // unattended run does without.
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = SetupWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kSetupWindowClass;
+
   // Windows XP registers the progress bar class of common controls 6 only on request: the
   // manifest's dependency alone is not enough. Should it fail, the window still opens, without
   // its bar.
   INITCOMMONCONTROLSEX commonControls = {sizeof commonControls, ICC_PROGRESS_CLASS};
   loaded::InitCommonControlsEx(&commonControls);
-  if (RegisterClassW(windowClass) == 0) return kExitWindowClosed;
+  if (RegisterClassW(&windowClass) == 0) return kExitWindowClosed;
   HWND window = CreateWindowExW(0, kSetupWindowClass, kSetupCaption,
                                 WS_POPUPWINDOW | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 480,
                                 nullptr, nullptr, instance, nullptr);
@@ -108,7 +117,7 @@ void DecideMessageBoxes(bool unattended, bool noMessageBoxes) {
   if (unattended && noMessageBoxes) SetMessageBoxesShown(false);
 }
 
-int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interactive) {
+int RunFromCommandLine(HINSTANCE instance, LibrarySearch librarySearch, bool interactive) {
   // The argument array stays alive until the process ends: the folder and the log's name point
   // into it.
   int count = 0;
@@ -122,6 +131,11 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   CommandLineOptions options = ScanArguments(count, arguments);
   bool unattended = options.unattended != 0;
   DecideMessageBoxes(unattended, options.noMessageBoxes != 0);
+  // Only the window needs the common controls; without them it cannot start.
+  const wchar_t* failedLibrary = nullptr;
+  if (!unattended && !LoadCommonControls(librarySearch, &failedLibrary)) {
+    return ShowLibraryError(failedLibrary);
+  }
   // The log's path is read against the current directory as the caller set it; the log never
   // goes inside the payload folder, wherever setup takes it from.
   wchar_t distribution[MAX_PATH] = {};
@@ -161,7 +175,7 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
       LogLine(L"The setup window is not opened: no window can be seen here. Use --silent.");
       return kExitUnusableFolderOrCommandLine;
     }
-    return RunSetupWindow(instance, windowClass);
+    return RunSetupWindow(instance);
   }
 
   if (options.emptyPath && !options.HasFolder()) {
@@ -190,20 +204,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // First of all: every library loaded from here on comes from the system folder.
   LibrarySearch librarySearch = RestrictLibrarySearch();
 
-  WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = SetupWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kSetupWindowClass;
-
   // Decided once, before anything could show a box.
   bool interactive = AnybodyCanSee();
   SetMessageBoxesShown(interactive);
 
   const wchar_t* failedLibrary = nullptr;
-  int code = LoadSystemLibraries(librarySearch, &failedLibrary)
-                 ? RunFromCommandLine(instance, &windowClass, interactive)
+  int code = LoadShellLibraries(librarySearch, &failedLibrary)
+                 ? RunFromCommandLine(instance, librarySearch, interactive)
                  : ShowLibraryError(failedLibrary);
   LogExitCode(code);
   CloseSetupLog();
