@@ -1,5 +1,11 @@
 // Process entry: reads the command line, then either runs an unattended install or shows the
 // setup window and runs its message loop.
+//
+// The program needs nothing of the C runtime's start-up code: it reads its command line with
+// GetCommandLineW, no static object needs code to be initialised (each starts as constant data),
+// and no static object's destructor has work left at exit (the window releases its run when it
+// is destroyed). Builds whose linker allows it start at SetupStart instead of the runtime's
+// entry; elsewhere the runtime calls wWinMain as usual, with the same result.
 #include <windows.h>
 #include <shellapi.h>
 #include <commctrl.h>
@@ -74,7 +80,11 @@ int RunSetupWindow(HINSTANCE instance) {
   MSG message;
   BOOL result;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (result == -1) return kExitWindowClosed;
+    if (result == -1) {
+      // The window goes first: destroying it waits for a run it started (WM_DESTROY).
+      DestroyWindow(window);
+      return kExitWindowClosed;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -215,4 +225,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   LogExitCode(code);
   CloseSetupLog();
   return code;
+}
+
+// The entry for builds without the C runtime's start-up code: wWinMain's result is the process
+// exit code, as the runtime's exit would make it. wWinMain reads neither its command line nor
+// its show command.
+extern "C" void WINAPI SetupStart() {
+  ExitProcess(static_cast<UINT>(wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr,
+                                         SW_SHOWDEFAULT)));
 }
