@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,64 @@ void BenchMemory(const Programs& programs, const Payload& payload, const std::ws
   std::fflush(stdout);
 }
 
+// Reads the step lines of a setup log ("... Step <name>: succeeded after <n> ms") in order.
+std::vector<std::pair<std::string, double>> StepTimes(const std::wstring& logPath) {
+  std::vector<std::pair<std::string, double>> steps;
+  KernelHandle file(CreateFileW(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (!file.Valid()) return steps;
+  std::string text(1 << 20, '\0');
+  DWORD read = 0;
+  ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+  text.resize(read);
+  for (size_t at = text.find(" Step "); at != std::string::npos; at = text.find(" Step ", at + 1)) {
+    size_t colon = text.find(':', at);
+    size_t after = text.find(" after ", at);
+    size_t end = text.find('\n', at);
+    if (colon == std::string::npos || after == std::string::npos || after > end) continue;
+    steps.push_back({text.substr(at + 6, colon - at - 6), std::atof(text.c_str() + after + 7)});
+  }
+  return steps;
+}
+
+// Where an install's time goes: the step times of its log (--log=), medians over the rounds,
+// for the tiny and the browser-like payload.
+void BenchSteps(const Payload& payload, const Programs& programs, const std::wstring& work,
+                int rounds) {
+  std::wstring target = work + L"\\target\\steps-" + payload.name;
+  std::wstring logPath = work + L"\\steps.log";
+  DeleteTree(target);
+  CreateFolders(Parent(target));
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> times;
+  std::vector<double> total;
+  for (int round = 0; round <= rounds; ++round) {  // the first round is the warm-up
+    DeleteFileW(logPath.c_str());
+    RunResult r = Run(programs.setup,
+                      L"--silent \"--path=" + target + L"\" --shortcuts \"--log=" + logPath + L"\"",
+                      payload.distribution);
+    if (r.exitCode != 1) Fail("a logged install failed, exit code", std::to_wstring(r.exitCode));
+    if (round == 0) continue;
+    total.push_back(r.ms);
+    std::vector<std::pair<std::string, double>> steps = StepTimes(logPath);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i >= names.size()) {
+        names.push_back(steps[i].first);
+        times.emplace_back();
+      }
+      times[i].push_back(steps[i].second);
+    }
+  }
+  std::printf("\nstep times of the install, --silent --shortcuts, %ls payload (medians of %d, "
+              "from its log)\n", payload.name, rounds);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::printf("  %-14s %8.1f ms\n", names[i].c_str(), Median(times[i]));
+  }
+  std::printf("  %-14s %8.1f ms from CreateProcessW to the process's end\n", "whole run",
+              Median(total));
+  std::fflush(stdout);
+}
+
 // a/b over payloads of 10 to 10,000 small files (4 to 16 KB, 100 to a folder, plus the stubs).
 void BenchScaleOfFiles(const Programs& programs, const std::wstring& work,
                        const std::wstring& stubs, int rounds) {
@@ -737,6 +796,10 @@ int wmain(int argc, wchar_t** argv) {
   if (Wanted(only, L"window")) BenchWindow(programs, payloads[0].distribution);
   if (Wanted(only, L"memory")) BenchMemory(programs, payloads[0], work, std::max(rounds, 5));
   if (Wanted(only, L"files")) BenchScaleOfFiles(programs, work, stubs, rounds);
+  if (Wanted(only, L"steps")) {
+    BenchSteps(payloads[2], programs, work, std::max(rounds, 5));
+    BenchSteps(payloads[0], programs, work, rounds);
+  }
   if (Wanted(only, L"scale")) BenchScale();
   return 0;
 }

@@ -10,13 +10,14 @@
 #   - the install's peak working set next to an empty Win32 program's;
 #   - the removal of earlier registrations and the existing-install lookup at 200 and 2,000
 #     StartMenuInternet subkeys;
-#   - a/b for payloads of 10 to 10,000 small files.
+#   - a/b for payloads of 10 to 10,000 small files;
+#   - the install's step times from its log, on the tiny and the browser-like payload.
 # It prints figures only and never fails on a number.
 #   usage: bench/run.sh [build folder] [rounds] [parts] [other setup program]
 #     build folder  default: build-bench
 #     rounds        timed rounds per payload after one warm-up (default 5)
-#     parts         comma-separated subset of browser,many,fixed,window,memory,scale,files
-#                   (default: all)
+#     parts         comma-separated subset of browser,many,fixed,window,memory,scale,files,
+#                   steps (default: all)
 #     other setup   another build's QuorvellaSetup.exe: each setup series is paired with the
 #                   same series of that program, in the same rotating order (a', d')
 set -euo pipefail
