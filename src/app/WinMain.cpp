@@ -50,9 +50,9 @@ int ShowStartupError(const wchar_t* text, bool unattended) {
 // A library of Windows that setup calls could not be loaded from the system folder. The command
 // line cannot even be split without it: its raw text tells whether "--silent" was asked.
 int ShowLibraryError(const wchar_t* library) {
-  WideText text(L"Setup cannot start: the Windows library ");
+  WideText text("Setup cannot start: the Windows library ");
   text.Append(library);
-  text.Append(L" could not be loaded from the system folder, or it lacks a function setup needs.");
+  text.Append(" could not be loaded from the system folder, or it lacks a function setup needs.");
   return ShowStartupError(text.Get(), std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
 }
 
@@ -97,8 +97,8 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
     ShowSetupMessage(nullptr, kNoFolderText, kSetupCaption, MB_OK | MB_ICONERROR);
     return kExitUnusableFolderOrCommandLine;
   }
-  WideText target(g_perUser != 0 ? L"Installing for the current user into "
-                                  : L"Installing for all users into ");
+  WideText target(g_perUser != 0 ? "Installing for the current user into "
+                                  : "Installing for all users into ");
   target.Append(folder);
   LogLine(target.Get());
 
@@ -157,14 +157,14 @@ int RunFromCommandLine(HINSTANCE instance, LibrarySearch librarySearch, bool int
   }
   LogStart(interactive);
   if (options.noMessageBoxes) {
-    LogLine(unattended ? L"--no_message_boxes: no message box is shown; each one's text is in "
-                         L"the log."
-                       : L"--no_message_boxes is ignored without --silent: the setup window shows "
-                         L"its message boxes.");
+    LogLine(unattended ? "--no_message_boxes: no message box is shown; each one's text is in "
+                         "the log."
+                       : "--no_message_boxes is ignored without --silent: the setup window shows "
+                         "its message boxes.");
   }
   if (distributionKnown && besideProgram && SetCurrentDirectoryW(distribution)) {
-    LogLine(L"No Quorvella folder in the current directory: the distribution beside the setup "
-            L"program is used.");
+    LogLine("No Quorvella folder in the current directory: the distribution beside the setup "
+            "program is used.");
   }
   if (options.systemLevel) g_perUser = 0;
 
@@ -182,14 +182,14 @@ int RunFromCommandLine(HINSTANCE instance, LibrarySearch librarySearch, bool int
   if (!unattended) {
     // Nobody could see the window, close it or answer its boxes: the run would never end.
     if (!interactive) {
-      LogLine(L"The setup window is not opened: no window can be seen here. Use --silent.");
+      LogLine("The setup window is not opened: no window can be seen here. Use --silent.");
       return kExitUnusableFolderOrCommandLine;
     }
     return RunSetupWindow(instance);
   }
 
   if (options.emptyPath && !options.HasFolder()) {
-    LogLine(L"The option --path= names no folder: it is ignored.");
+    LogLine("The option --path= names no folder: it is ignored.");
   }
   // Neither a folder nor a scope: an upgrade of the install that the registration names, for
   // the scope it was installed for.
@@ -200,10 +200,10 @@ int RunFromCommandLine(HINSTANCE instance, LibrarySearch librarySearch, bool int
     folder = existing.Get();
     g_perUser = existingPerUser ? 1 : 0;
     LogLine(existingPerUser
-                ? L"No folder on the command line: the earlier install's folder is used, for the "
-                  L"current user."
-                : L"No folder on the command line: the earlier install's folder is used, for all "
-                  L"users.");
+                ? "No folder on the command line: the earlier install's folder is used, for the "
+                  "current user."
+                : "No folder on the command line: the earlier install's folder is used, for all "
+                  "users.");
   }
   return RunUnattended(options, folder);
 }
