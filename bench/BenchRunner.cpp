@@ -2,10 +2,12 @@
 // install against the shell operations it must make and against a plain copy, and prints the
 // start-up, working-set and registry-scale figures. It prints; it never judges a number.
 //
-//   bench_runner.exe <work folder> [--rounds=N] [--only=browser,many,window,memory,scale]
+//   bench_runner.exe <work folder> [--rounds=N] [--only=parts] [--compare=<other setup>]
 //
 // The programs it starts lie beside it (ShellCopyReference.exe, EmptyProgram.exe) and one
-// folder up (QuorvellaSetup.exe, stubs\).
+// folder up (QuorvellaSetup.exe, stubs\). With --compare, every series of the setup program is
+// paired with the same series of another build of it (a', d'), in the same rotating order, so
+// that two builds compare on a shared, changing machine.
 #include <windows.h>
 #include <psapi.h>
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,11 +183,11 @@ struct Payload {
   uint64_t files = 0, bytes = 0;
 };
 
-// Builds <distribution>\Quorvella once; a marker file records a finished generation.
-void Generate(Payload* payload, const std::wstring& stubs) {
+// Builds <distribution>\Quorvella from `plan` once; a marker file records a finished generation.
+void GenerateFiles(Payload* payload, const std::wstring& stubs,
+                   const std::vector<PlannedFile>& plan) {
   std::wstring root = payload->distribution + L"\\Quorvella";
   std::wstring marker = payload->distribution + L"\\generated-v1.txt";
-  std::vector<PlannedFile> plan = payload->plan();
   payload->files = plan.size() + 2;
   payload->bytes = 0;
   for (const PlannedFile& file : plan) payload->bytes += file.bytes;
@@ -261,6 +264,7 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments,
 
 struct Programs {
   std::wstring setup, reference, empty;
+  std::wstring compare;  // another build of the setup program, or empty
 };
 
 // Wine's per-program Windows version: the setup program runs as on Windows 10.
@@ -281,75 +285,100 @@ void PrintStats(const char* label, const std::vector<double>& values) {
   std::printf("  %-34s median %8.1f ms   min %8.1f   max %8.1f\n", label, s.median, s.min, s.max);
 }
 
+// One series of timed runs of a program, for the rotating rounds.
+struct Series {
+  const char* label;
+  std::wstring program;
+  std::wstring arguments;
+  DWORD expectedExit;
+  std::vector<double> ms;
+  std::vector<double> peakMb;
+};
+
+RunResult RunSeries(Series& s, const std::wstring& directory) {
+  RunResult r = Run(s.program, s.arguments, directory);
+  if (r.exitCode != s.expectedExit) {
+    Fail("a run ended with an unexpected exit code:", s.arguments + L" -> " +
+                                                         std::to_wstring(r.exitCode));
+  }
+  return r;
+}
+
+// Runs every series once per round, the order rotating from round to round, so that drift
+// during the run weighs on every series alike. `before` runs ahead of each run (not timed).
+void RunRotating(std::vector<Series>& series, const std::wstring& directory, int rounds,
+                 void (*before)(const Series&, void*) = nullptr, void* context = nullptr) {
+  size_t n = series.size();
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < n; ++i) {
+      // Even rounds forwards, odd rounds backwards, each shifted by the round.
+      size_t k = (round % 2 == 0) ? (i + round) % n : (n - 1 - i + round) % n;
+      Series& s = series[k];
+      if (before != nullptr) before(s, context);
+      RunResult r = RunSeries(s, directory);
+      s.ms.push_back(r.ms);
+      s.peakMb.push_back(r.peakWorkingSetMb);
+    }
+  }
+}
+
+double Median(const std::vector<double>& values) { return Summarise(values).median; }
+
+struct CopyTargets {
+  std::wstring copyTarget;
+};
+
+void ClearCopyTarget(const Series& s, void* context) {
+  if (s.arguments.rfind(L"copyfile ", 0) == 0) {
+    DeleteTree(static_cast<CopyTargets*>(context)->copyTarget);
+  }
+}
+
 void BenchPayload(const Payload& payload, const Programs& programs, const std::wstring& work,
                   int rounds) {
   std::wstring target = work + L"\\target\\" + payload.name;
-  std::wstring copyTarget = work + L"\\copy\\" + payload.name;
-  // The reference leaves a copy without setup's install record, which an install replaces only
-  // where the Uninstall entry names it: each series starts from a new folder, and its first
-  // install registers it.
+  CopyTargets copy{work + L"\\copy\\" + payload.name};
+  // Every series replaces what the one before left in the same folder. The reference leaves a
+  // copy without setup's install record, which an install replaces only where the Uninstall
+  // entry names it: each series starts from a new folder, and its first install registers it.
   DeleteTree(target);
   CreateFolders(Parent(target));
-  CreateFolders(Parent(copyTarget));
-  std::wstring installArguments = L"--silent \"--path=" + target + L"\" --shortcuts";
-  std::wstring referenceArguments = L"shell \"" + target + L"\"";
-  std::wstring copyArguments = L"copyfile \"" + copyTarget + L"\"";
+  CreateFolders(Parent(copy.copyTarget));
 
-  auto install = [&] {
-    RunResult r = Run(programs.setup, installArguments, payload.distribution);
-    if (r.exitCode != 1) Fail("the install failed, exit code", std::to_wstring(r.exitCode));
-    return r;
+  std::vector<Series> series = {
+      {"(a) install, --silent --shortcuts", programs.setup,
+       L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}},
+      {"(b) FO_DELETE + FO_COPY reference", programs.reference,
+       L"shell \"" + target + L"\"", 0, {}, {}},
+      {"(c) recursive CopyFileW copy", programs.reference, L"copyfile \"" + copy.copyTarget + L"\"",
+       0, {}, {}},
   };
-  auto reference = [&] {
-    RunResult r = Run(programs.reference, referenceArguments, payload.distribution);
-    if (r.exitCode != 0) Fail("the shell reference failed for", target);
-    return r;
-  };
-  auto plainCopy = [&] {
-    DeleteTree(copyTarget);
-    RunResult r = Run(programs.reference, copyArguments, payload.distribution);
-    if (r.exitCode != 0) Fail("the CopyFileW reference failed for", copyTarget);
-    return r;
-  };
-
-  // Warm-up: fills the file cache and leaves the earlier install every timed run replaces.
-  install();
-  reference();
-  plainCopy();
-
-  std::vector<double> a, b, c, peakA, peakB;
-  for (int round = 0; round < rounds; ++round) {
-    // The order alternates so that drift during the run weighs on both sides alike.
-    RunResult ra, rb;
-    if (round % 2 == 0) {
-      ra = install();
-      rb = reference();
-    } else {
-      rb = reference();
-      ra = install();
-    }
-    RunResult rc = plainCopy();
-    a.push_back(ra.ms);
-    b.push_back(rb.ms);
-    c.push_back(rc.ms);
-    peakA.push_back(ra.peakWorkingSetMb);
-    peakB.push_back(rb.peakWorkingSetMb);
+  if (!programs.compare.empty()) {
+    series.push_back({"(a') other build, the same install", programs.compare,
+                      L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}});
   }
+  // Warm-up: fills the file cache and leaves the earlier install every timed run replaces.
+  RunRotating(series, payload.distribution, 1, ClearCopyTarget, &copy);
+  for (Series& s : series) s.ms.clear(), s.peakMb.clear();
+  RunRotating(series, payload.distribution, rounds, ClearCopyTarget, &copy);
   if (GetFileAttributesW((target + L"\\chrome.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
     Fail("the install left no chrome.exe in", target);
   }
 
-  std::printf("\n%ls payload: %llu files, %.1f MB; %d rounds after one warm-up\n", payload.name,
-              static_cast<unsigned long long>(payload.files),
+  std::printf("\n%ls payload: %llu files, %.1f MB; %d rounds after one warm-up, order rotating\n",
+              payload.name, static_cast<unsigned long long>(payload.files),
               static_cast<double>(payload.bytes) / kMiB, rounds);
-  PrintStats("(a) install, --silent --shortcuts", a);
-  PrintStats("(b) FO_DELETE + FO_COPY reference", b);
-  PrintStats("(c) recursive CopyFileW copy", c);
-  Stats sa = Summarise(a), sb = Summarise(b), sc = Summarise(c);
-  std::printf("  a/b %.3f   a/c %.2f   install's own fixed cost a-b %.1f ms\n",
-              sa.median / sb.median, sa.median / sc.median, sa.median - sb.median);
+  for (const Series& s : series) PrintStats(s.label, s.ms);
+  double a = Median(series[0].ms), b = Median(series[1].ms), c = Median(series[2].ms);
+  std::printf("  a/b %.3f   a/c %.2f   install's own fixed cost a-b %.1f ms\n", a / b, a / c,
+              a - b);
   std::printf("  peak working set: install %.2f MB, shell reference %.2f MB (medians)\n",
-              Summarise(peakA).median, Summarise(peakB).median);
+              Median(series[0].peakMb), Median(series[1].peakMb));
+  if (series.size() > 3) {
+    double other = Median(series[3].ms);
+    std::printf("  other build: a'/b %.3f, a'-b %.1f ms, a/a' %.3f; peak %.2f MB\n", other / b,
+                other - b, a / other, Median(series[3].peakMb));
+  }
   std::fflush(stdout);
 }
 
@@ -361,38 +390,34 @@ void BenchFixedCost(const Payload& payload, const Programs& programs, const std:
   std::wstring target = work + L"\\target\\" + payload.name;
   DeleteTree(target);  // as in BenchPayload: the first install registers the folder
   CreateFolders(Parent(target));
-  struct Series {
-    const char* label;
-    std::wstring program;
-    std::wstring arguments;
-    DWORD expectedExit;
-    std::vector<double> ms;
-  } series[] = {
+  std::vector<Series> series = {
       {"(a) install, --silent --shortcuts", programs.setup,
-       L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}},
+       L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}},
       {"(d) install, --no_registry_writes", programs.setup,
-       L"--silent \"--path=" + target + L"\" --no_registry_writes", 1, {}},
-      {"(b) FO_DELETE + FO_COPY reference", programs.reference, L"shell \"" + target + L"\"", 0, {}},
+       L"--silent \"--path=" + target + L"\" --no_registry_writes", 1, {}, {}},
+      {"(b) FO_DELETE + FO_COPY reference", programs.reference,
+       L"shell \"" + target + L"\"", 0, {}, {}},
   };
-  auto run = [&](Series& s) {
-    RunResult r = Run(s.program, s.arguments, payload.distribution);
-    if (r.exitCode != s.expectedExit) Fail("a fixed-cost run failed:", s.arguments);
-    return r.ms;
-  };
-  for (Series& s : series) run(s);  // warm-up, and the earlier install every run replaces
-  for (int round = 0; round < rounds; ++round) {
-    for (int i = 0; i < 3; ++i) {
-      Series& s = series[(round + i) % 3];
-      s.ms.push_back(run(s));
-    }
+  if (!programs.compare.empty()) {
+    series.push_back({"(a') other build, --shortcuts", programs.compare,
+                      L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}});
+    series.push_back({"(d') other build, --no_registry_wr.", programs.compare,
+                      L"--silent \"--path=" + target + L"\" --no_registry_writes", 1, {}, {}});
   }
+  RunRotating(series, payload.distribution, 1);  // warm-up, and the earlier installs
+  for (Series& s : series) s.ms.clear(), s.peakMb.clear();
+  RunRotating(series, payload.distribution, rounds);
   std::printf("\nfixed cost on a tiny payload (%llu files); %d rounds, order rotating\n",
               static_cast<unsigned long long>(payload.files), rounds);
   for (const Series& s : series) PrintStats(s.label, s.ms);
-  double a = Summarise(series[0].ms).median, d = Summarise(series[1].ms).median,
-         b = Summarise(series[2].ms).median;
+  double a = Median(series[0].ms), d = Median(series[1].ms), b = Median(series[2].ms);
   std::printf("  install's own fixed cost a-b %.1f ms: checks d-b %.1f ms, registration and "
               "links a-d %.1f ms\n", a - b, d - b, a - d);
+  if (series.size() > 3) {
+    double otherA = Median(series[3].ms), otherD = Median(series[4].ms);
+    std::printf("  other build: a'-b %.1f ms: checks d'-b %.1f ms, registration and links "
+                "a'-d' %.1f ms\n", otherA - b, otherD - b, otherA - otherD);
+  }
   std::fflush(stdout);
 }
 
@@ -418,53 +443,195 @@ BOOL CALLBACK FindSetupWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+// Milliseconds from CreateProcessW until `program`'s window is visible; the window is closed.
+double TimeWindow(const std::wstring& program, const std::wstring& directory) {
+  std::wstring line = L"\"" + program + L"\"";
+  std::vector<wchar_t> mutableLine(line.begin(), line.end());
+  mutableLine.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  double start = NowMs();
+  if (!CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      directory.c_str(), &startup, &info)) {
+    Fail("cannot start", program);
+  }
+  KernelHandle process(info.hProcess), thread(info.hThread);
+  WindowSearch search{info.dwProcessId, nullptr};
+  while (search.found == nullptr && NowMs() - start < 10000) {
+    EnumWindows(FindSetupWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) Sleep(1);
+  }
+  double ms = NowMs() - start;
+  if (search.found == nullptr) Fail("the setup window did not appear");
+  PostMessageW(search.found, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
+    TerminateProcess(info.hProcess, 99);
+    WaitForSingleObject(info.hProcess, 5000);
+  }
+  return ms;
+}
+
 void BenchWindow(const Programs& programs, const std::wstring& directory) {
-  std::vector<double> visible;
+  std::vector<double> visible, otherVisible;
   for (int i = 0; i < 11; ++i) {
-    std::wstring line = L"\"" + programs.setup + L"\"";
-    std::vector<wchar_t> mutableLine(line.begin(), line.end());
-    mutableLine.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    double start = NowMs();
-    if (!CreateProcessW(programs.setup.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, directory.c_str(), &startup, &info)) {
-      Fail("cannot start", programs.setup);
+    // The first start of each is the warm-up; with another build the two alternate.
+    bool otherFirst = i % 2 == 1;
+    if (!programs.compare.empty() && otherFirst) {
+      double ms = TimeWindow(programs.compare, directory);
+      if (i > 0) otherVisible.push_back(ms);
     }
-    KernelHandle process(info.hProcess), thread(info.hThread);
-    WindowSearch search{info.dwProcessId, nullptr};
-    while (search.found == nullptr && NowMs() - start < 10000) {
-      EnumWindows(FindSetupWindow, reinterpret_cast<LPARAM>(&search));
-      if (search.found == nullptr) Sleep(1);
-    }
-    double ms = NowMs() - start;
-    if (search.found == nullptr) Fail("the setup window did not appear");
-    if (i > 0) visible.push_back(ms);  // the first start is the warm-up
-    PostMessageW(search.found, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
-      TerminateProcess(info.hProcess, 99);
-      WaitForSingleObject(info.hProcess, 5000);
+    double ms = TimeWindow(programs.setup, directory);
+    if (i > 0) visible.push_back(ms);
+    if (!programs.compare.empty() && !otherFirst) {
+      double other = TimeWindow(programs.compare, directory);
+      if (i > 0) otherVisible.push_back(other);
     }
   }
   std::printf("\nsetup window visible after start (10 starts, after one warm-up)\n");
   PrintStats("CreateProcessW to visible window", visible);
+  if (!otherVisible.empty()) PrintStats("the same, other build", otherVisible);
   std::fflush(stdout);
 }
 
-void BenchMemory(const Programs& programs, const Payload& payload, const std::wstring& work) {
-  std::vector<double> empty, install;
+// Peak working sets, sampled while each process runs, in rotating order: the empty program, the
+// shell-operation reference (the same two operations on the same payload), and the install with
+// and without its links (which under Wine bring up the display driver and winemenubuilder).
+void BenchMemory(const Programs& programs, const Payload& payload, const std::wstring& work,
+                 int rounds) {
   std::wstring target = work + L"\\target\\memory";
-  for (int i = 0; i < 5; ++i) {
-    empty.push_back(Run(programs.empty, L"", payload.distribution).peakWorkingSetMb);
-    install.push_back(Run(programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts",
-                          payload.distribution)
-                          .peakWorkingSetMb);
+  DeleteTree(target);
+  CreateFolders(Parent(target));
+  // The first run is an install: it registers the folder, so that the installs after the
+  // reference's copy replace it.
+  std::vector<Series> series = {
+      {"install, --shortcuts", programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts",
+       1, {}, {}},
+      {"install, no links", programs.setup, L"--silent \"--path=" + target + L"\"", 1, {}, {}},
+      {"shell-operation reference", programs.reference, L"shell \"" + target + L"\"", 0,
+       {}, {}},
+      {"empty Win32 program", programs.empty, L"", 0, {}, {}},
+  };
+  if (!programs.compare.empty()) {
+    series.push_back({"other build, --shortcuts", programs.compare,
+                      L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}});
+    series.push_back({"other build, no links", programs.compare,
+                      L"--silent \"--path=" + target + L"\"", 1, {}, {}});
   }
-  double e = Summarise(empty).median, s = Summarise(install).median;
-  std::printf("\npeak working set (medians of 5, %ls payload)\n", payload.name);
-  std::printf("  empty Win32 program %.2f MB, install %.2f MB, difference %.2f MB\n", e, s, s - e);
+  RunRotating(series, payload.distribution, 1);  // warm-up, and the earlier installs
+  for (Series& s : series) s.ms.clear(), s.peakMb.clear();
+  RunRotating(series, payload.distribution, rounds);
+  std::printf("\npeak working set (medians of %d, %ls payload, order rotating)\n", rounds,
+              payload.name);
+  double reference = Median(series[2].peakMb);
+  for (const Series& s : series) {
+    Stats peak = Summarise(s.peakMb);
+    std::printf("  %-34s %6.2f MB (min %.2f, max %.2f), %+.2f MB against the reference\n",
+                s.label, peak.median, peak.min, peak.max, peak.median - reference);
+  }
   std::fflush(stdout);
+}
+
+// Reads the step lines of a setup log ("... Step <name>: succeeded after <n> ms") in order.
+std::vector<std::pair<std::string, double>> StepTimes(const std::wstring& logPath) {
+  std::vector<std::pair<std::string, double>> steps;
+  KernelHandle file(CreateFileW(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  if (!file.Valid()) return steps;
+  std::string text(1 << 20, '\0');
+  DWORD read = 0;
+  ReadFile(file.Get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+  text.resize(read);
+  for (size_t at = text.find(" Step "); at != std::string::npos; at = text.find(" Step ", at + 1)) {
+    size_t colon = text.find(':', at);
+    size_t after = text.find(" after ", at);
+    size_t end = text.find('\n', at);
+    if (colon == std::string::npos || after == std::string::npos || after > end) continue;
+    steps.push_back({text.substr(at + 6, colon - at - 6), std::atof(text.c_str() + after + 7)});
+  }
+  return steps;
+}
+
+// Where an install's time goes: the step times of its log (--log=), medians over the rounds,
+// for the tiny and the browser-like payload.
+void BenchSteps(const Payload& payload, const Programs& programs, const std::wstring& work,
+                int rounds) {
+  std::wstring target = work + L"\\target\\steps-" + payload.name;
+  std::wstring logPath = work + L"\\steps.log";
+  DeleteTree(target);
+  CreateFolders(Parent(target));
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> times;
+  std::vector<double> total;
+  for (int round = 0; round <= rounds; ++round) {  // the first round is the warm-up
+    DeleteFileW(logPath.c_str());
+    RunResult r = Run(programs.setup,
+                      L"--silent \"--path=" + target + L"\" --shortcuts \"--log=" + logPath + L"\"",
+                      payload.distribution);
+    if (r.exitCode != 1) Fail("a logged install failed, exit code", std::to_wstring(r.exitCode));
+    if (round == 0) continue;
+    total.push_back(r.ms);
+    std::vector<std::pair<std::string, double>> steps = StepTimes(logPath);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i >= names.size()) {
+        names.push_back(steps[i].first);
+        times.emplace_back();
+      }
+      times[i].push_back(steps[i].second);
+    }
+  }
+  std::printf("\nstep times of the install, --silent --shortcuts, %ls payload (medians of %d, "
+              "from its log)\n", payload.name, rounds);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::printf("  %-14s %8.1f ms\n", names[i].c_str(), Median(times[i]));
+  }
+  std::printf("  %-14s %8.1f ms from CreateProcessW to the process's end\n", "whole run",
+              Median(total));
+  std::fflush(stdout);
+}
+
+// a/b over payloads of 10 to 10,000 small files (4 to 16 KB, 100 to a folder, plus the stubs).
+void BenchScaleOfFiles(const Programs& programs, const std::wstring& work,
+                       const std::wstring& stubs, int rounds) {
+  std::printf("\na/b by payload size (%d rounds after one warm-up, order rotating)\n", rounds);
+  std::printf("  %7s %10s %10s %8s %9s\n", "files", "a ms", "b ms", "a/b", "a-b ms");
+  for (int count : {10, 100, 1000, 10000}) {
+    Payload payload{L"files", nullptr, 10 + static_cast<uint64_t>(count),
+                    work + L"\\dist-files-" + std::to_wstring(count)};
+    int files = count - 2;  // the stubs count too
+    GenerateFiles(&payload, stubs, [files] {
+      std::vector<PlannedFile> plan;
+      SplitMix random{0xF11E5ull + static_cast<uint64_t>(files)};
+      for (int i = 0; i < files; ++i) {
+        plan.push_back({L"data\\g" + std::to_wstring(i / 100) + L"\\f" + std::to_wstring(i) +
+                            L".bin",
+                        random.Between(4 * kKiB, 16 * kKiB)});
+      }
+      return plan;
+    }());
+    std::wstring target = work + L"\\target\\files-" + std::to_wstring(count);
+    DeleteTree(target);
+    CreateFolders(Parent(target));
+    std::vector<Series> series = {
+        {"a", programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}},
+        {"b", programs.reference, L"shell \"" + target + L"\"", 0, {}, {}},
+    };
+    if (!programs.compare.empty()) {
+      series.push_back({"a'", programs.compare,
+                        L"--silent \"--path=" + target + L"\" --shortcuts", 1, {}, {}});
+    }
+    RunRotating(series, payload.distribution, 1);
+    for (Series& s : series) s.ms.clear(), s.peakMb.clear();
+    RunRotating(series, payload.distribution, rounds);
+    double a = Median(series[0].ms), b = Median(series[1].ms);
+    std::printf("  %7d %10.1f %10.1f %8.3f %9.1f", count, a, b, a / b, a - b);
+    if (series.size() > 2) {
+      double other = Median(series[2].ms);
+      std::printf("   other build: a' %.1f ms, a'/b %.3f", other, other / b);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,20 +763,22 @@ bool Wanted(const std::wstring& only, const wchar_t* part) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::printf("usage: bench_runner <work folder> [--rounds=N] [--only=parts]\n");
+    std::printf("usage: bench_runner <work folder> [--rounds=N] [--only=parts] "
+                "[--compare=<setup program>]\n");
     return 3;
   }
   std::wstring work = argv[1];
   int rounds = 5;
-  std::wstring only;
+  std::wstring only, compare;
   for (int i = 2; i < argc; ++i) {
     std::wstring argument = argv[i];
     if (argument.rfind(L"--rounds=", 0) == 0) rounds = std::max(1, _wtoi(argument.c_str() + 9));
     if (argument.rfind(L"--only=", 0) == 0) only = argument.substr(7);
+    if (argument.rfind(L"--compare=", 0) == 0) compare = argument.substr(10);
   }
   std::wstring here = ModuleFolder();
   Programs programs{Parent(here) + L"\\QuorvellaSetup.exe", here + L"\\ShellCopyReference.exe",
-                    here + L"\\EmptyProgram.exe"};
+                    here + L"\\EmptyProgram.exe", compare};
   std::wstring stubs = Parent(here) + L"\\stubs";
   SimulateWindows10();
   CreateFolders(work);
@@ -619,13 +788,18 @@ int wmain(int argc, wchar_t** argv) {
       {L"many-small-files", ManySmallFilesPlan, 2, work + L"\\dist-many"},
       {L"tiny", TinyPlan, 3, work + L"\\dist-tiny"},
   };
-  for (Payload& payload : payloads) Generate(&payload, stubs);
+  for (Payload& payload : payloads) GenerateFiles(&payload, stubs, payload.plan());
 
   if (Wanted(only, L"browser")) BenchPayload(payloads[0], programs, work, rounds);
   if (Wanted(only, L"many")) BenchPayload(payloads[1], programs, work, rounds);
   if (Wanted(only, L"fixed")) BenchFixedCost(payloads[2], programs, work, rounds * 4);
   if (Wanted(only, L"window")) BenchWindow(programs, payloads[0].distribution);
-  if (Wanted(only, L"memory")) BenchMemory(programs, payloads[0], work);
+  if (Wanted(only, L"memory")) BenchMemory(programs, payloads[0], work, std::max(rounds, 5));
+  if (Wanted(only, L"files")) BenchScaleOfFiles(programs, work, stubs, rounds);
+  if (Wanted(only, L"steps")) {
+    BenchSteps(payloads[2], programs, work, std::max(rounds, 5));
+    BenchSteps(payloads[0], programs, work, rounds);
+  }
   if (Wanted(only, L"scale")) BenchScale();
   return 0;
 }

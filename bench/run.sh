@@ -9,17 +9,23 @@
 #   - the stripped executable's size and its DLL imports;
 #   - the install's peak working set next to an empty Win32 program's;
 #   - the removal of earlier registrations and the existing-install lookup at 200 and 2,000
-#     StartMenuInternet subkeys.
+#     StartMenuInternet subkeys;
+#   - a/b for payloads of 10 to 10,000 small files;
+#   - the install's step times from its log, on the tiny and the browser-like payload.
 # It prints figures only and never fails on a number.
-#   usage: bench/run.sh [build folder] [rounds] [parts]
+#   usage: bench/run.sh [build folder] [rounds] [parts] [other setup program]
 #     build folder  default: build-bench
 #     rounds        timed rounds per payload after one warm-up (default 5)
-#     parts         comma-separated subset of browser,many,fixed,window,memory,scale (default: all)
+#     parts         comma-separated subset of browser,many,fixed,window,memory,scale,files,
+#                   steps (default: all)
+#     other setup   another build's QuorvellaSetup.exe: each setup series is paired with the
+#                   same series of that program, in the same rotating order (a', d')
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-bench"}
 rounds=${2:-5}
 parts=${3:-}
+other=${4:-}
 source "$here/scripts/session.sh"
 
 "$here/scripts/install-deps.sh" build wine
@@ -46,6 +52,15 @@ echo "  imports: $("${OBJDUMP:-x86_64-w64-mingw32-objdump}" -p "$exe" |
 log="$wine_root/logs/bench.txt"
 only=()
 [ -n "$parts" ] && only=("--only=$parts")
-"$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' "--rounds=$rounds" "${only[@]}" \
+# The other build runs from the drive the prefix maps, under the name Wine's settings know.
+compare=()
+rm -rf "$build/bin/bench/compare"
+if [ -n "$other" ]; then
+  mkdir -p "$build/bin/bench/compare"
+  cp "$other" "$build/bin/bench/compare/QuorvellaSetup.exe"
+  echo "other setup executable: $(stat -c %s "$other") bytes"
+  compare=('--compare=T:\bench\compare\QuorvellaSetup.exe')
+fi
+"$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' "--rounds=$rounds" "${only[@]}" "${compare[@]}" \
   >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
 cat "$log"

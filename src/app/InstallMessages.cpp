@@ -8,10 +8,10 @@
 
 namespace {
 
-const wchar_t kClearingFailedText[] =
-    L"Clearing of target directory failed. Quorvella is likely running or a file permission "
-    L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
-    L"them and try again.";
+const char kClearingFailedText[] =
+    "Clearing of target directory failed. Quorvella is likely running or a file permission "
+    "issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, close "
+    "them and try again.";
 
 // How a refusal box ends: what the user can do.
 enum class RefusalEnd {
@@ -23,61 +23,61 @@ enum class RefusalEnd {
 struct RefusalReason {
   TargetRefusal refusal;
   RefusalEnd end;
-  const wchar_t* text;
+  const char* text;  // ASCII
 };
 const RefusalReason kRefusalReasons[] = {
-    {kTargetEmpty, RefusalEnd::kChooseAnother, L"no folder was given."},
+    {kTargetEmpty, RefusalEnd::kChooseAnother, "no folder was given."},
     {kTargetTooLong, RefusalEnd::kChooseAnother,
-     L"the path is too long. It may have at most 243 characters."},
+     "the path is too long. It may have at most 243 characters."},
     {kTargetNotAbsolute, RefusalEnd::kChooseAnother,
-     L"the path is not a full path. It must start with a drive letter (such as C:\\) or a "
-     L"network share (such as \\\\server\\share)."},
+     "the path is not a full path. It must start with a drive letter (such as C:\\) or a "
+     "network share (such as \\\\server\\share)."},
     {kTargetBadCharacters, RefusalEnd::kChooseAnother,
-     L"the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
-     L"characters)."},
-    {kTargetRoot, RefusalEnd::kChooseAnother, L"it is the root of a drive or network share."},
+     "the path holds characters that a Windows path cannot hold (< > : \" | ? * or control "
+     "characters)."},
+    {kTargetRoot, RefusalEnd::kChooseAnother, "it is the root of a drive or network share."},
     {kTargetSystemFolder, RefusalEnd::kChooseAnother,
-     L"it is a Windows, Program Files, user profile or personal folder (such as Desktop, "
-     L"Documents or Downloads), or a folder that holds one."},
+     "it is a Windows, Program Files, user profile or personal folder (such as Desktop, "
+     "Documents or Downloads), or a folder that holds one."},
     {kTargetSetupFolder, RefusalEnd::kChooseAnother,
-     L"it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
-     L"payload folder or a folder that holds it."},
+     "it is the folder setup runs from, its Quorvella payload folder, a folder inside that "
+     "payload folder or a folder that holds it."},
     {kTargetPayloadPathTooLong, RefusalEnd::kChooseAnother,
-     L"files of the browser would get paths longer than Windows allows (259 characters). Please "
-     L"choose a shorter folder path."},
+     "files of the browser would get paths longer than Windows allows (259 characters). Please "
+     "choose a shorter folder path."},
     {kTargetNotEarlierInstall, RefusalEnd::kChooseAnother,
-     L"the folder holds files that are not an earlier Quorvella install. Setup installs only "
-     L"into a new or empty folder or over an earlier Quorvella install."},
-    {kTargetIsFile, RefusalEnd::kChooseAnother, L"a file of that name exists."},
+     "the folder holds files that are not an earlier Quorvella install. Setup installs only "
+     "into a new or empty folder or over an earlier Quorvella install."},
+    {kTargetIsFile, RefusalEnd::kChooseAnother, "a file of that name exists."},
     {kTargetBadComponentEnd, RefusalEnd::kChooseAnother,
-     L"a folder name in it ends with a blank or a dot, which Windows drops."},
+     "a folder name in it ends with a blank or a dot, which Windows drops."},
     {kTargetDeviceName, RefusalEnd::kChooseAnother,
-     L"a folder name in it (such as CON, NUL or COM1) is the name of a device."},
-    {kTargetIsLink, RefusalEnd::kChooseAnother, L"it is a link to another folder."},
+     "a folder name in it (such as CON, NUL or COM1) is the name of a device."},
+    {kTargetIsLink, RefusalEnd::kChooseAnother, "it is a link to another folder."},
     {kTargetNoSuchDrive, RefusalEnd::kChooseAnother,
-     L"its drive or network share does not exist or cannot be reached."},
+     "its drive or network share does not exist or cannot be reached."},
     // The refusals below name an entry, on a line of its own after the text, and say what to
     // do with it.
     {kTargetHoldsLink, RefusalEnd::kMendFirst,
-     L"the earlier install in it holds a link to a place outside it, and setup never deletes or "
-     L"moves anything through a link. Please move the link out of the folder or delete it."},
+     "the earlier install in it holds a link to a place outside it, and setup never deletes or "
+     "moves anything through a link. Please move the link out of the folder or delete it."},
     {kTargetKeptEntryClash, RefusalEnd::kMendFirst,
-     L"it holds an entry of your own that the new install would replace. Setup keeps what you "
-     L"put into the install folder; please move or rename the entry."},
+     "it holds an entry of your own that the new install would replace. Setup keeps what you "
+     "put into the install folder; please move or rename the entry."},
     {kTargetWorkFolderInTheWay, RefusalEnd::kMendFirst,
-     L"setup works under names beside it (the folder's name followed by .~setup, .~new or "
-     L".~old), and something setup did not make has one of them. Please move or rename it."},
+     "setup works under names beside it (the folder's name followed by .~setup, .~new or "
+     ".~old), and something setup did not make has one of them. Please move or rename it."},
     {kTargetRecordUnreadable, RefusalEnd::kMendFirst,
-     L"the record in which setup lists what it installed there cannot be read, so setup cannot "
-     L"tell your files from the browser's and changes nothing. Please restore the record, or "
-     L"move your own files out of the folder and delete the record."},
+     "the record in which setup lists what it installed there cannot be read, so setup cannot "
+     "tell your files from the browser's and changes nothing. Please restore the record, or "
+     "move your own files out of the folder and delete the record."},
     {kTargetNotSetupsInstall, RefusalEnd::kMendFirst,
-     L"an earlier run of setup was ended while it replaced the install there, and the folder "
-     L"now holds something setup did not make. Setup keeps both installs beside it (the "
-     L"folder's name followed by .~new and .~old). Please move the folder away."},
+     "an earlier run of setup was ended while it replaced the install there, and the folder "
+     "now holds something setup did not make. Setup keeps both installs beside it (the "
+     "folder's name followed by .~new and .~old). Please move the folder away."},
     {kTargetKeptEntryLeftAside, RefusalEnd::kMendFirst,
-     L"an earlier run of setup set an entry of yours aside, and an entry of that name is in the "
-     L"install folder again. Please move or rename one of the two."},
+     "an earlier run of setup set an entry of yours aside, and an entry of that name is in the "
+     "install folder again. Please move or rename one of the two."},
 };
 
 const RefusalReason* FindReason(TargetRefusal refusal) {
@@ -92,7 +92,7 @@ void AppendFolder(const wchar_t* targetFolder, WideText* text) {
   size_t length = bounded::LengthWithin(targetFolder, kMaxTargetLength + 1);
   if (length > kMaxTargetLength) {
     text->Append(targetFolder, 100);
-    text->Append(L"...");
+    text->Append("...");
   } else {
     text->Append(targetFolder, length);
   }
@@ -100,35 +100,35 @@ void AppendFolder(const wchar_t* targetFolder, WideText* text) {
 
 // `Quorvella cannot be installed into the folder "<folder>": `
 void AppendFolderLead(const wchar_t* targetFolder, WideText* text) {
-  text->Append(L"Quorvella cannot be installed into the folder \"");
+  text->Append("Quorvella cannot be installed into the folder \"");
   AppendFolder(targetFolder, text);
-  text->Append(L"\": ");
+  text->Append("\": ");
 }
 
 // A line that names an entry of the result, so the user can find it.
-void AppendEntry(const wchar_t* lead, const wchar_t* entry, WideText* text) {
+void AppendEntry(const char* lead, const wchar_t* entry, WideText* text) {
   if (entry[0] == L'\0') return;
   text->Append(lead);
   text->Append(entry, bounded::LengthWithin(entry, MAX_PATH));
-  text->Append(L"\".");
+  text->Append("\".");
 }
 
 void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, WideText* text) {
   const RefusalReason* reason = FindReason(result.refusal);
   if (result.refusal == kTargetEmpty) {
-    text->Append(L"Quorvella cannot be installed: no install folder was given.");
+    text->Append("Quorvella cannot be installed: no install folder was given.");
   } else {
     AppendFolderLead(targetFolder, text);
-    text->Append(reason != nullptr ? reason->text : L"");
+    text->Append(reason != nullptr ? reason->text : "");
   }
   bool twoPlaces = result.otherDetail[0] != L'\0';
-  AppendEntry(twoPlaces ? L"\nThe entry of yours: \"" : L"\nThe entry in question: \"",
+  AppendEntry(twoPlaces ? "\nThe entry of yours: \"" : "\nThe entry in question: \"",
               result.detail, text);
-  AppendEntry(L"\nThe entry in its way: \"", result.otherDetail, text);
+  AppendEntry("\nThe entry in its way: \"", result.otherDetail, text);
   if (reason != nullptr && reason->end == RefusalEnd::kMendFirst) {
-    text->Append(L"\nThen try again.");
+    text->Append("\nThen try again.");
   } else {
-    text->Append(L"\nPlease choose another folder and try again.");
+    text->Append("\nPlease choose another folder and try again.");
   }
 }
 
@@ -142,11 +142,11 @@ unsigned long Megabytes(ULONGLONG bytes, bool roundUp) {
 void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFolder,
                            WideText* text) {
   AppendFolderLead(targetFolder, text);
-  text->Append(L"there is not enough free space on its drive. Quorvella needs ");
+  text->Append("there is not enough free space on its drive. Quorvella needs ");
   text->AppendDecimal(Megabytes(result.neededBytes, true));
-  text->Append(L" MB, and ");
+  text->Append(" MB, and ");
   text->AppendDecimal(Megabytes(result.freeBytes, false));
-  text->Append(L" MB are free.\nPlease free some space or choose another folder and try again.");
+  text->Append(" MB are free.\nPlease free some space or choose another folder and try again.");
 }
 
 // "Error. Win32 error code is " and the decimal code. Access denied to the install folder, as
@@ -155,114 +155,114 @@ void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFol
 void ComposeWin32Error(const InstallResult& result, WideText* text) {
   bool inInstallFolder = result.status == InstallStatus::kWin32Error;
   if (result.win32Error == ERROR_SUCCESS) {
-    text->Append(L"Error. Setup's ");
+    text->Append("Error. Setup's ");
     text->Append(InstallStepName(result.step));
-    text->Append(L" step failed, and Windows gave no error code for it.");
+    text->Append(" step failed, and Windows gave no error code for it.");
     return;
   }
-  text->Append(L"Error. Win32 error code is ");
+  text->Append("Error. Win32 error code is ");
   text->AppendDecimal(result.win32Error);
   if (inInstallFolder && result.win32Error == ERROR_ACCESS_DENIED) {
-    text->Append(L"\nWindows denied setup access to the install folder: run setup as "
-                 L"administrator, or choose a folder of your own.");
+    text->Append("\nWindows denied setup access to the install folder: run setup as "
+                 "administrator, or choose a folder of your own.");
   }
 }
 
 void ComposeIncomplete(const InstallResult& result, WideText* text) {
-  text->Append(L"Quorvella could not be installed: the file \"");
+  text->Append("Quorvella could not be installed: the file \"");
   text->Append(result.detail);
-  text->Append(L"\" of the browser did not arrive complete. The earlier install was left as it "
-               L"was.\nPlease check the drive and try again.");
+  text->Append("\" of the browser did not arrive complete. The earlier install was left as it "
+               "was.\nPlease check the drive and try again.");
 }
 
 // Why an entry stayed beside the folder, and what the user does about it before running setup
 // again.
 void AppendWhyLeft(const InstallResult& result, WideText* text) {
   if (result.refusal == kTargetHoldsLink) {
-    text->Append(L"It is a link, and setup never deletes or moves anything through a link. "
-                 L"Please move the link where you want it or delete it");
+    text->Append("It is a link, and setup never deletes or moves anything through a link. "
+                 "Please move the link where you want it or delete it");
   } else if (result.refusal == kTargetKeptEntryLeftAside) {
-    text->Append(L"It is an entry of yours, and an entry of that name is in the install folder "
-                 L"already");
-    AppendEntry(L": \"", result.otherDetail, text);
-    text->Append(L" Please move or rename one of the two");
+    text->Append("It is an entry of yours, and an entry of that name is in the install folder "
+                 "already");
+    AppendEntry(": \"", result.otherDetail, text);
+    text->Append(" Please move or rename one of the two");
   } else if (IsInUseError(result.win32Error)) {
-    text->Append(L"A program is using it. Check Task Manager's Processes tab for instances of "
-                 L"chrome.exe and close them");
+    text->Append("A program is using it. Check Task Manager's Processes tab for instances of "
+                 "chrome.exe and close them");
   } else {
-    text->Append(L"Windows reported error ");
+    text->Append("Windows reported error ");
     text->AppendDecimal(result.win32Error);
-    text->Append(L" for it. Please check the drive");
+    text->Append(" for it. Please check the drive");
   }
-  text->Append(L", then run setup again: it finishes the work and moves any entries of yours "
-               L"that are still there into the install.");
+  text->Append(", then run setup again: it finishes the work and moves any entries of yours "
+               "that are still there into the install.");
 }
 
 void ComposeUnfinished(const InstallResult& result, const wchar_t* targetFolder,
                        WideText* text) {
-  text->Append(L"Quorvella was installed into the folder \"");
+  text->Append("Quorvella was installed into the folder \"");
   AppendFolder(targetFolder, text);
-  text->Append(L"\", but setup could not clear the earlier install away from beside it.");
-  AppendEntry(L"\nLeft there: \"", result.detail, text);
-  text->Append(L"\n");
+  text->Append("\", but setup could not clear the earlier install away from beside it.");
+  AppendEntry("\nLeft there: \"", result.detail, text);
+  text->Append("\n");
   AppendWhyLeft(result, text);
 }
 
 void ComposeNotSwapped(const InstallResult& result, const wchar_t* targetFolder,
                        WideText* text) {
   AppendFolderLead(targetFolder, text);
-  text->Append(L"Windows refused to put either install in the folder's place");
+  text->Append("Windows refused to put either install in the folder's place");
   if (result.win32Error != ERROR_SUCCESS) {
-    text->Append(L" (error ");
+    text->Append(" (error ");
     text->AppendDecimal(result.win32Error);
-    text->Append(L")");
+    text->Append(")");
   }
-  text->Append(L". Nothing is lost: both installs are kept beside it.");
-  AppendEntry(L"\nThe earlier install: \"", result.detail, text);
-  AppendEntry(L"\nThe new install: \"", result.otherDetail, text);
-  text->Append(L"\nClose any program that uses them, then run setup again: it puts the new "
-               L"install in place.");
+  text->Append(". Nothing is lost: both installs are kept beside it.");
+  AppendEntry("\nThe earlier install: \"", result.detail, text);
+  AppendEntry("\nThe new install: \"", result.otherDetail, text);
+  text->Append("\nClose any program that uses them, then run setup again: it puts the new "
+               "install in place.");
 }
 
 void ComposeNeedsAdministrator(const InstallResult& result, WideText* text) {
-  text->Append(L"Installing Quorvella for all users needs administrator rights, and setup does "
-               L"not have them here");
-  AppendEntry(L": it may not change \"", result.detail, text);
-  if (result.detail[0] == L'\0') text->Append(L".");
-  text->Append(L"\nNothing was changed. Start setup as administrator (right-click it and choose "
-               L"\"Run as administrator\"), or install for the current user.");
+  text->Append("Installing Quorvella for all users needs administrator rights, and setup does "
+               "not have them here");
+  AppendEntry(": it may not change \"", result.detail, text);
+  if (result.detail[0] == L'\0') text->Append(".");
+  text->Append("\nNothing was changed. Start setup as administrator (right-click it and choose "
+               "\"Run as administrator\"), or install for the current user.");
 }
 
 void ComposePartlyInstalled(const InstallResult& result, const wchar_t* targetFolder,
                             WideText* text) {
-  text->Append(L"Quorvella was installed into the folder \"");
+  text->Append("Quorvella was installed into the folder \"");
   AppendFolder(targetFolder, text);
-  text->Append(L"\", but setup could not write all of its registration with Windows, its "
-               L"shortcuts or its font.");
+  text->Append("\", but setup could not write all of its registration with Windows, its "
+               "shortcuts or its font.");
   // "Not written: "<place>" (Win32 error N), and M more places." The error and the count
   // belong to the place: without one the sentence is left out.
   if (result.detail[0] != L'\0') {
-    text->Append(L"\nNot written: \"");
+    text->Append("\nNot written: \"");
     text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
-    text->Append(L"\"");
+    text->Append("\"");
     if (result.win32Error != ERROR_SUCCESS) {
-      text->Append(L" (Win32 error ");
+      text->Append(" (Win32 error ");
       text->AppendDecimal(result.win32Error);
-      text->Append(L")");
+      text->Append(")");
     }
     if (result.failedWrites > 1) {
-      text->Append(L", and ");
+      text->Append(", and ");
       text->AppendDecimal(result.failedWrites - 1);
-      text->Append(result.failedWrites == 2 ? L" more place" : L" more places");
+      text->Append(result.failedWrites == 2 ? " more place" : " more places");
     }
-    text->Append(L".");
+    text->Append(".");
   }
-  text->Append(L" Windows may not offer Quorvella as a browser or list it under installed "
-               L"programs until it is written.");
+  text->Append(" Windows may not offer Quorvella as a browser or list it under installed "
+               "programs until it is written.");
   if (result.win32Error == ERROR_ACCESS_DENIED) {
-    text->Append(L"\nWindows denied setup access: start setup as administrator to register it.");
+    text->Append("\nWindows denied setup access: start setup as administrator to register it.");
   } else {
-    text->Append(L"\nRun setup again to write what is missing.");
+    text->Append("\nRun setup again to write what is missing.");
   }
 }
 

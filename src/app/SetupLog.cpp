@@ -31,18 +31,18 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
 
 struct ExitCodeMeaning {
   int code;
-  const wchar_t* text;
+  const char* text;  // ASCII
 };
 const ExitCodeMeaning kExitCodeMeanings[] = {
-    {kExitWindowClosed, L"the setup window was closed"},
-    {kExitUnattendedSucceeded, L"unattended install succeeded"},
-    {kExitUnattendedFailed, L"unattended install failed"},
-    {kExitInUse, L"a file of the earlier install is in use, retry later"},
-    {kExitNotEnoughSpace, L"not enough free space on the target's drive"},
-    {kExitUnusableFolderOrCommandLine, L"the folder or the command line cannot be used"},
-    {kExitPayloadMissing, L"the payload folder is missing or incomplete"},
-    {kExitNeedsAdministrator, L"installing for all users needs administrator rights"},
-    {kExitPartlyInstalled, L"installed, but not all of its registration, font or shortcuts"},
+    {kExitWindowClosed, "the setup window was closed"},
+    {kExitUnattendedSucceeded, "unattended install succeeded"},
+    {kExitUnattendedFailed, "unattended install failed"},
+    {kExitInUse, "a file of the earlier install is in use, retry later"},
+    {kExitNotEnoughSpace, "not enough free space on the target's drive"},
+    {kExitUnusableFolderOrCommandLine, "the folder or the command line cannot be used"},
+    {kExitPayloadMissing, "the payload folder is missing or incomplete"},
+    {kExitNeedsAdministrator, "installing for all users needs administrator rights"},
+    {kExitPartlyInstalled, "installed, but not all of its registration, font or shortcuts"},
 };
 
 bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
@@ -118,7 +118,7 @@ bool LiesInside(const wchar_t* path, const wchar_t* folder) {
 // `value` in decimal with leading zeros to `width` digits.
 void AppendPadded(WideText* text, unsigned long value, unsigned long width) {
   for (unsigned long limit = 10; width > 1; --width, limit *= 10) {
-    if (value < limit) text->Append(L"0");
+    if (value < limit) text->Append("0");
   }
   text->AppendDecimal(value);
 }
@@ -134,11 +134,11 @@ void AppendTimestamp(WideText* line) {
   const struct {
     WORD value;
     unsigned long digits;
-    const wchar_t* after;
+    const char* after;
   } fields[] = {
-      {time.wYear, 4, L"-"},   {time.wMonth, 2, L"-"},  {time.wDay, 2, L" "},
-      {time.wHour, 2, L":"},   {time.wMinute, 2, L":"}, {time.wSecond, 2, L"."},
-      {time.wMilliseconds, 3, L" "},
+      {time.wYear, 4, "-"},   {time.wMonth, 2, "-"},  {time.wDay, 2, " "},
+      {time.wHour, 2, ":"},   {time.wMinute, 2, ":"}, {time.wSecond, 2, "."},
+      {time.wMilliseconds, 3, " "},
   };
   for (const auto& field : fields) {
     AppendPadded(line, field.value, field.digits);
@@ -157,10 +157,10 @@ void AppendUtcOffset(WideText* text) {
   };
   constexpr LONGLONG kTicksPerMinute = 600000000;
   LONGLONG minutes = (ticks(local) - ticks(utc)) / kTicksPerMinute;
-  text->Append(minutes < 0 ? L"UTC-" : L"UTC+");
+  text->Append(minutes < 0 ? "UTC-" : "UTC+");
   unsigned long magnitude = static_cast<unsigned long>(minutes < 0 ? -minutes : minutes);
   AppendPadded(text, magnitude / 60, 2);
-  text->Append(L":");
+  text->Append(":");
   AppendPadded(text, magnitude % 60, 2);
 }
 
@@ -172,7 +172,7 @@ void AppendOnOneLine(WideText* line, const wchar_t* text) {
     line->Append(start, static_cast<size_t>(at - start));
     if (*at == L'\0') return;
     if (at[0] == L'\r' && at[1] == L'\n') ++at;
-    line->Append(L" / ");
+    line->Append(" / ");
     start = at + 1;
   }
 }
@@ -183,7 +183,7 @@ void WriteLine(const WideText& text) {
   WideText line;
   AppendTimestamp(&line);
   AppendOnOneLine(&line, text.Get());
-  line.Append(L"\r\n");
+  line.Append("\r\n");
   // A command line holds at most 32,767 characters; far longer lines are no event of this run.
   constexpr size_t kMaxLineLength = 1 << 20;
   if (line.Failed() || text.Failed() || line.Length() > kMaxLineLength) return;
@@ -272,33 +272,33 @@ void CloseSetupLog() {
 
 void LogStart(bool interactiveStation) {
   if (!g_lockMade) return;
-  WideText started(L"Setup started; times are local, ");
+  WideText started("Setup started; times are local, ");
   AppendUtcOffset(&started);
   WriteLine(started);
 
-  WideText commandLine(L"Command line: ");
+  WideText commandLine("Command line: ");
   commandLine.Append(GetCommandLineW());
   WriteLine(commandLine);
 
   ReportedVersion reported = ReportedWindowsVersion();
-  WideText version(L"Windows version ");
+  WideText version("Windows version ");
   if (reported.known) {
     version.AppendDecimal(reported.major);
-    version.Append(L".");
+    version.Append(".");
     version.AppendDecimal(reported.minor);
-    version.Append(L".");
+    version.Append(".");
     version.AppendDecimal(reported.build);
   } else {
-    version.Append(L"unknown");
+    version.Append("unknown");
   }
-  version.Append(L", the system's own major version ");
+  version.Append(", the system's own major version ");
   version.AppendDecimal(OsMajorVersion());
   WriteLine(version);
 
   WriteLine(WideText(interactiveStation
-                         ? L"Window station: interactive"
-                         : L"Window station: not interactive; no message box is shown and the "
-                           L"setup window is not opened"));
+                         ? "Window station: interactive"
+                         : "Window station: not interactive; no message box is shown and the "
+                           "setup window is not opened"));
 }
 
 void LogLine(const wchar_t* text) {
@@ -306,22 +306,27 @@ void LogLine(const wchar_t* text) {
   WriteLine(WideText(text));
 }
 
+void LogLine(const char* ascii) {
+  if (!g_lockMade) return;
+  WriteLine(WideText(ascii));
+}
+
 void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown) {
   if (!g_lockMade) return;
-  WideText line(shown ? L"Message box shown: [" : L"Message box not shown: [");
+  WideText line(shown ? "Message box shown: [" : "Message box not shown: [");
   line.Append(caption != nullptr ? caption : L"");
-  line.Append(L"] ");
+  line.Append("] ");
   line.Append(text != nullptr ? text : L"");
   WriteLine(line);
 }
 
 void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
   if (!g_lockMade) return;
-  WideText line(L"Step ");
+  WideText line("Step ");
   line.Append(InstallStepName(step));
-  line.Append(succeeded ? L": succeeded after " : L": failed after ");
+  line.Append(succeeded ? ": succeeded after " : ": failed after ");
   line.AppendDecimal(milliseconds);
-  line.Append(L" ms");
+  line.Append(" ms");
   WriteLine(line);
 }
 
@@ -329,20 +334,20 @@ void LogNote(void*, const wchar_t* text) { LogLine(text); }
 
 void LogWriteFailed(void*, const wchar_t* what, DWORD error) {
   if (!g_lockMade) return;
-  WideText line(L"Could not write ");
+  WideText line("Could not write ");
   line.Append(what != nullptr ? what : L"");
-  line.Append(L": Win32 error ");
+  line.Append(": Win32 error ");
   line.AppendDecimal(error);
   WriteLine(line);
 }
 
 void LogExitCode(int code) {
   if (!g_lockMade) return;
-  WideText line(L"Exit code ");
+  WideText line("Exit code ");
   line.AppendDecimal(static_cast<unsigned long>(code));
   for (const ExitCodeMeaning& meaning : kExitCodeMeanings) {
     if (meaning.code != code) continue;
-    line.Append(L": ");
+    line.Append(": ");
     line.Append(meaning.text);
   }
   WriteLine(line);

@@ -30,6 +30,8 @@ void LogStart(bool interactiveStation);
 
 // One event in words. Line breaks in `text` are written as " / ", so each event stays one line.
 void LogLine(const wchar_t* text);
+// The same for one of the program's own texts, in ASCII.
+void LogLine(const char* ascii);
 
 // A message box's caption and text, and whether it was shown.
 void LogMessageBox(const wchar_t* caption, const wchar_t* text, bool shown);

@@ -2,6 +2,6 @@
 #pragma once
 
 // Caption of the setup window and of the setup program's own message boxes.
-constexpr wchar_t kSetupCaption[] = L"Quorvella Setup";
+inline constexpr wchar_t kSetupCaption[] = L"Quorvella Setup";
 // Window class of the setup window.
-constexpr wchar_t kSetupWindowClass[] = L"MyWindowClass";
+inline constexpr wchar_t kSetupWindowClass[] = L"MyWindowClass";

@@ -1,5 +1,11 @@
 // Process entry: reads the command line, then either runs an unattended install or shows the
 // setup window and runs its message loop.
+//
+// The program needs nothing of the C runtime's start-up code: it reads its command line with
+// GetCommandLineW, no static object needs code to be initialised (each starts as constant data),
+// and no static object's destructor has work left at exit (the window releases its run when it
+// is destroyed). Builds whose linker allows it start at SetupStart instead of the runtime's
+// entry; elsewhere the runtime calls wWinMain as usual, with the same result.
 #include <windows.h>
 #include <shellapi.h>
 #include <commctrl.h>
@@ -44,19 +50,28 @@ int ShowStartupError(const wchar_t* text, bool unattended) {
 // A library of Windows that setup calls could not be loaded from the system folder. The command
 // line cannot even be split without it: its raw text tells whether "--silent" was asked.
 int ShowLibraryError(const wchar_t* library) {
-  WideText text(L"Setup cannot start: the Windows library ");
+  WideText text("Setup cannot start: the Windows library ");
   text.Append(library);
-  text.Append(L" could not be loaded from the system folder, or it lacks a function setup needs.");
+  text.Append(" could not be loaded from the system folder, or it lacks a function setup needs.");
   return ShowStartupError(text.Get(), std::wcsstr(GetCommandLineW(), L"--silent") != nullptr);
 }
 
-int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
+int RunSetupWindow(HINSTANCE instance) {
+  // Made only for the window: the brush and the cursor bring up the display driver, which an
+  // unattended run does without.
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = SetupWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kSetupWindowClass;
+
   // Windows XP registers the progress bar class of common controls 6 only on request: the
   // manifest's dependency alone is not enough. Should it fail, the window still opens, without
   // its bar.
   INITCOMMONCONTROLSEX commonControls = {sizeof commonControls, ICC_PROGRESS_CLASS};
   loaded::InitCommonControlsEx(&commonControls);
-  if (RegisterClassW(windowClass) == 0) return kExitWindowClosed;
+  if (RegisterClassW(&windowClass) == 0) return kExitWindowClosed;
   HWND window = CreateWindowExW(0, kSetupWindowClass, kSetupCaption,
                                 WS_POPUPWINDOW | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 480,
                                 nullptr, nullptr, instance, nullptr);
@@ -65,7 +80,11 @@ int RunSetupWindow(HINSTANCE instance, WNDCLASSW* windowClass) {
   MSG message;
   BOOL result;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (result == -1) return kExitWindowClosed;
+    if (result == -1) {
+      // The window goes first: destroying it waits for a run it started (WM_DESTROY).
+      DestroyWindow(window);
+      return kExitWindowClosed;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -78,8 +97,8 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
     ShowSetupMessage(nullptr, kNoFolderText, kSetupCaption, MB_OK | MB_ICONERROR);
     return kExitUnusableFolderOrCommandLine;
   }
-  WideText target(g_perUser != 0 ? L"Installing for the current user into "
-                                  : L"Installing for all users into ");
+  WideText target(g_perUser != 0 ? "Installing for the current user into "
+                                  : "Installing for all users into ");
   target.Append(folder);
   LogLine(target.Get());
 
@@ -108,7 +127,7 @@ void DecideMessageBoxes(bool unattended, bool noMessageBoxes) {
   if (unattended && noMessageBoxes) SetMessageBoxesShown(false);
 }
 
-int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interactive) {
+int RunFromCommandLine(HINSTANCE instance, LibrarySearch librarySearch, bool interactive) {
   // The argument array stays alive until the process ends: the folder and the log's name point
   // into it.
   int count = 0;
@@ -122,6 +141,11 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   CommandLineOptions options = ScanArguments(count, arguments);
   bool unattended = options.unattended != 0;
   DecideMessageBoxes(unattended, options.noMessageBoxes != 0);
+  // Only the window needs the common controls; without them it cannot start.
+  const wchar_t* failedLibrary = nullptr;
+  if (!unattended && !LoadCommonControls(librarySearch, &failedLibrary)) {
+    return ShowLibraryError(failedLibrary);
+  }
   // The log's path is read against the current directory as the caller set it; the log never
   // goes inside the payload folder, wherever setup takes it from.
   wchar_t distribution[MAX_PATH] = {};
@@ -133,14 +157,14 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   }
   LogStart(interactive);
   if (options.noMessageBoxes) {
-    LogLine(unattended ? L"--no_message_boxes: no message box is shown; each one's text is in "
-                         L"the log."
-                       : L"--no_message_boxes is ignored without --silent: the setup window shows "
-                         L"its message boxes.");
+    LogLine(unattended ? "--no_message_boxes: no message box is shown; each one's text is in "
+                         "the log."
+                       : "--no_message_boxes is ignored without --silent: the setup window shows "
+                         "its message boxes.");
   }
   if (distributionKnown && besideProgram && SetCurrentDirectoryW(distribution)) {
-    LogLine(L"No Quorvella folder in the current directory: the distribution beside the setup "
-            L"program is used.");
+    LogLine("No Quorvella folder in the current directory: the distribution beside the setup "
+            "program is used.");
   }
   if (options.systemLevel) g_perUser = 0;
 
@@ -158,14 +182,14 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
   if (!unattended) {
     // Nobody could see the window, close it or answer its boxes: the run would never end.
     if (!interactive) {
-      LogLine(L"The setup window is not opened: no window can be seen here. Use --silent.");
+      LogLine("The setup window is not opened: no window can be seen here. Use --silent.");
       return kExitUnusableFolderOrCommandLine;
     }
-    return RunSetupWindow(instance, windowClass);
+    return RunSetupWindow(instance);
   }
 
   if (options.emptyPath && !options.HasFolder()) {
-    LogLine(L"The option --path= names no folder: it is ignored.");
+    LogLine("The option --path= names no folder: it is ignored.");
   }
   // Neither a folder nor a scope: an upgrade of the install that the registration names, for
   // the scope it was installed for.
@@ -176,10 +200,10 @@ int RunFromCommandLine(HINSTANCE instance, WNDCLASSW* windowClass, bool interact
     folder = existing.Get();
     g_perUser = existingPerUser ? 1 : 0;
     LogLine(existingPerUser
-                ? L"No folder on the command line: the earlier install's folder is used, for the "
-                  L"current user."
-                : L"No folder on the command line: the earlier install's folder is used, for all "
-                  L"users.");
+                ? "No folder on the command line: the earlier install's folder is used, for the "
+                  "current user."
+                : "No folder on the command line: the earlier install's folder is used, for all "
+                  "users.");
   }
   return RunUnattended(options, folder);
 }
@@ -190,22 +214,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // First of all: every library loaded from here on comes from the system folder.
   LibrarySearch librarySearch = RestrictLibrarySearch();
 
-  WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = SetupWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kSetupWindowClass;
-
   // Decided once, before anything could show a box.
   bool interactive = AnybodyCanSee();
   SetMessageBoxesShown(interactive);
 
   const wchar_t* failedLibrary = nullptr;
-  int code = LoadSystemLibraries(librarySearch, &failedLibrary)
-                 ? RunFromCommandLine(instance, &windowClass, interactive)
+  int code = LoadShellLibraries(librarySearch, &failedLibrary)
+                 ? RunFromCommandLine(instance, librarySearch, interactive)
                  : ShowLibraryError(failedLibrary);
   LogExitCode(code);
   CloseSetupLog();
   return code;
+}
+
+// The entry for builds without the C runtime's start-up code: wWinMain's result is the process
+// exit code, as the runtime's exit would make it. wWinMain reads neither its command line nor
+// its show command.
+extern "C" void WINAPI SetupStart() {
+  ExitProcess(static_cast<UINT>(wWinMain(GetModuleHandleW(nullptr), nullptr, nullptr,
+                                         SW_SHOWDEFAULT)));
 }

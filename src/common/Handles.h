@@ -12,7 +12,8 @@
 
 // One holder for every kind. `Traits` supplies:
 //   Value                 the raw handle type
-//   static Value None()   the value an empty holder keeps
+//   static Value None()   the value an empty holder keeps (constexpr where it can be, so that
+//                         a static holder needs no code to start empty)
 //   static bool IsNone(Value)  whether a value means "nothing to close"
 //   static void Close(Value)   releases a value that is not none
 template <typename Traits>
@@ -59,7 +60,7 @@ class Holder {
 // not this process's to close.
 struct RegKeyTraits {
   using Value = HKEY;
-  static HKEY None() { return nullptr; }
+  static constexpr HKEY None() { return nullptr; }
   static bool IsNone(HKEY key) { return key == nullptr; }
   static void Close(HKEY key) { RegCloseKey(key); }
 };
@@ -69,7 +70,7 @@ using RegKey = Holder<RegKeyTraits>;
 // since the calls that open them fail with one or the other.
 struct KernelHandleTraits {
   using Value = HANDLE;
-  static HANDLE None() { return nullptr; }
+  static constexpr HANDLE None() { return nullptr; }
   static bool IsNone(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE;
   }
@@ -89,7 +90,7 @@ using FindHandle = Holder<FindHandleTraits>;
 // A block from the process heap (HeapAlloc); freed with HeapFree.
 struct HeapBlockTraits {
   using Value = void*;
-  static void* None() { return nullptr; }
+  static constexpr void* None() { return nullptr; }
   static bool IsNone(void* block) { return block == nullptr; }
   static void Close(void* block) { HeapFree(GetProcessHeap(), 0, block); }
 };
@@ -99,7 +100,7 @@ using HeapBlock = Holder<HeapBlockTraits>;
 template <typename Interface>
 struct ComTraits {
   using Value = Interface*;
-  static Interface* None() { return nullptr; }
+  static constexpr Interface* None() { return nullptr; }
   static bool IsNone(Interface* pointer) { return pointer == nullptr; }
   static void Close(Interface* pointer) { pointer->Release(); }
 };

@@ -90,9 +90,13 @@ LibrarySearch RestrictLibrarySearch() {
   return LibrarySearch::kFullPath;
 }
 
-bool LoadSystemLibraries(LibrarySearch search, const wchar_t** failedLibrary) {
+namespace {
+
+// Loads the libraries `first` to `last` of the table and fills their functions' pointers.
+bool LoadLibraries(Library first, Library last, LibrarySearch search,
+                   const wchar_t** failedLibrary) {
   HMODULE modules[kLibraryCount] = {};
-  for (int library = 0; library < kLibraryCount; ++library) {
+  for (int library = first; library <= last; ++library) {
     modules[library] = LoadFromSystemFolder(kLibraries[library], search);
     if (modules[library] == nullptr) {
       *failedLibrary = kLibraries[library].name;
@@ -100,6 +104,7 @@ bool LoadSystemLibraries(LibrarySearch search, const wchar_t** failedLibrary) {
     }
   }
   for (const FunctionRow& function : kFunctions) {
+    if (function.library < first || function.library > last) continue;
     FARPROC address = GetProcAddress(modules[function.library], function.name);
     if (address == nullptr && function.required) {
       *failedLibrary = kLibraries[function.library].name;
@@ -111,4 +116,18 @@ bool LoadSystemLibraries(LibrarySearch search, const wchar_t** failedLibrary) {
     std::memcpy(function.pointer, &address, sizeof address);
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadShellLibraries(LibrarySearch search, const wchar_t** failedLibrary) {
+  return LoadLibraries(kShell32, kOle32, search, failedLibrary);
+}
+
+bool LoadCommonControls(LibrarySearch search, const wchar_t** failedLibrary) {
+  return LoadLibraries(kComctl32, kComctl32, search, failedLibrary);
+}
+
+bool LoadSystemLibraries(LibrarySearch search, const wchar_t** failedLibrary) {
+  return LoadShellLibraries(search, failedLibrary) && LoadCommonControls(search, failedLibrary);
 }

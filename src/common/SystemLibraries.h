@@ -27,18 +27,26 @@ enum class LibrarySearch {
 // where Windows has SetDefaultDllDirectories, makes the system folder the only folder searched,
 // also for the libraries that Windows' own libraries load on demand. Call it first thing in the
 // process, before anything that can load a library: a window class, a brush or a cursor can.
-// Returns how LoadSystemLibraries must find the libraries.
+// Returns how the libraries below must be found.
 LibrarySearch RestrictLibrarySearch();
 
-// Loads shell32, ole32 and comctl32 from the system folder (comctl32 by name, so that the
-// manifest's activation context gives version 6 of the common controls) and fills the function
-// pointers in `loaded`. Returns false when a library cannot be loaded or lacks a function that
-// setup needs; `failedLibrary` then names that library, and no pointer may be used. The
-// libraries stay loaded until the process ends, as imported ones would.
+// Loads shell32 and ole32 from the system folder and fills their function pointers in `loaded`:
+// what every run needs. Returns false when a library cannot be loaded or lacks a function that
+// setup needs; `failedLibrary` then names that library, and none of its pointers may be used.
+// The libraries stay loaded until the process ends, as imported ones would.
+bool LoadShellLibraries(LibrarySearch search, const wchar_t** failedLibrary);
+
+// Loads comctl32 by name, so that the manifest's activation context gives version 6 of the
+// common controls, and fills its pointer in `loaded`, as LoadShellLibraries does: only the setup
+// window needs it. Under Wine its start brings up the display driver, which an unattended run
+// does without.
+bool LoadCommonControls(LibrarySearch search, const wchar_t** failedLibrary);
+
+// Both of the above: shell32, ole32 and comctl32.
 bool LoadSystemLibraries(LibrarySearch search, const wchar_t** failedLibrary);
 
-// The functions setup calls in those libraries, named as Windows names them; null until
-// LoadSystemLibraries succeeds.
+// The functions setup calls in those libraries, named as Windows names them; null until their
+// library has been loaded.
 namespace loaded {
 
 // shell32

@@ -39,6 +39,18 @@ bool WideText::Append(const wchar_t* text, size_t length) {
 
 bool WideText::Append(const wchar_t* text) { return Append(text, std::wcslen(text)); }
 
+bool WideText::Append(const char* ascii) {
+  size_t length = 0;
+  while (ascii[length] != '\0') ++length;
+  if (length > static_cast<size_t>(-1) - length_ - 1 || !Reserve(length_ + length)) return false;
+  for (size_t i = 0; i < length; ++i) {
+    buffer_[length_ + i] = static_cast<wchar_t>(static_cast<unsigned char>(ascii[i]));
+  }
+  length_ += length;
+  buffer_[length_] = L'\0';
+  return true;
+}
+
 bool WideText::AppendDecimal(unsigned long value) {
   wchar_t digits[24];
   size_t count = 0;

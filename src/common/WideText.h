@@ -14,6 +14,7 @@ class WideText {
  public:
   WideText() = default;
   explicit WideText(const wchar_t* text) { Append(text); }
+  explicit WideText(const char* ascii) { Append(ascii); }
   WideText(const WideText&) = delete;
   WideText& operator=(const WideText&) = delete;
   ~WideText();
@@ -22,6 +23,9 @@ class WideText {
   bool Append(const wchar_t* text, size_t length);
   bool Append(const wchar_t* text);
   bool Append(const WideText& text) { return Append(text.Get(), text.Length()); }
+  // Appends ASCII text, each character widened as it is: for the program's own texts, which
+  // take half the room kept narrow.
+  bool Append(const char* ascii);
   // Appends the value in decimal: no sign, no leading zeros, no grouping ("0" for zero).
   bool AppendDecimal(unsigned long value);
   // Cuts the text to `length` characters; a longer length changes nothing.

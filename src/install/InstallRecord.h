@@ -9,7 +9,7 @@
 #include "install/NameList.h"
 #include "install/PayloadWalk.h"
 
-constexpr wchar_t kInstallRecordName[] = L"QuorvellaInstall.txt";
+inline constexpr wchar_t kInstallRecordName[] = L"QuorvellaInstall.txt";
 
 enum class RecordFound {
   kNone,        // the folder holds no file of the record's name

@@ -11,7 +11,6 @@
 #include "install/RunChecks.h"
 #include "install/RunPlan.h"
 #include "install/ShellFileOperation.h"
-#include "install/Shortcuts.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryRoots.h"
 #include "registry/RemovePreviousRegistrations.h"
@@ -102,8 +101,13 @@ InstallResult VerifyStagedCopy(RunPlan* plan) {
   return error == ERROR_SUCCESS ? InstallResult() : OpenFailure(error);
 }
 
+// Once the new install is in place, the helper saves the links while this thread clears the
+// earlier install away and registers.
 InstallResult Swap(RunPlan* plan) {
-  return SwapInstalls(plan->target, plan->paths, plan->target.exists, plan->renameHook);
+  InstallResult result =
+      SwapInstalls(plan->target, plan->paths, plan->target.exists, plan->renameHook);
+  if (result.Succeeded() && plan->request.createShortcuts) plan->helper.SaveLinks();
+  return result;
 }
 
 // Moves the user's entries from the set-aside earlier install into the new one and deletes the
@@ -157,11 +161,10 @@ InstallResult InstallFont(RunPlan* plan) {
   return WritesResult(*plan, before);
 }
 
+// The links the helper saved after the swap: what they could not write is told here.
 InstallResult SaveShortcuts(RunPlan* plan) {
-  const InstallRequest& request = plan->request;
   unsigned before = plan->failures.count;
-  CreateShortcuts(request.targetFolder, request.perUser, request.stillwrenMode,
-                  request.classicTheme, &plan->failures);
+  plan->helper.FinishLinks(&plan->failures);
   return WritesResult(*plan, before);
 }
 
@@ -181,6 +184,8 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   RunReporter run(observer);
   run.Progress(10);
   RunPlan plan(request, observer);
+  // Without a helper its work is done on this thread as the run comes to it.
+  (void)plan.helper.Start();
 
   // Nothing changes until the checks have passed, but for what an ended run left.
   if (!run.Step(InstallStep::kFolder, CheckInstallFolder, &plan)) return run.Failed();

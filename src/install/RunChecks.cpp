@@ -2,7 +2,6 @@
 
 #include "common/BoundedString.h"
 #include "common/WindowsVersion.h"
-#include "common/WorkerThread.h"
 #include "install/InstallRecord.h"
 #include "install/TargetFolderCheck.h"
 #include "install/TargetPathRules.h"
@@ -92,26 +91,25 @@ void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
 
 void ScanOnHelperThread(void* scan) { ScanProtectedFolders(static_cast<ProtectedFolderScan*>(scan)); }
 
-// The protected-folder scan: looking the system's folders up is slow under Wine, so a helper
-// thread takes its share while this one resolves the payload folder, then both scan.
+// The protected-folder scan: looking the system's folders up is slow under Wine, so the run's
+// helper takes its share while this thread resolves the payload folder, then both scan.
 InstallResult CheckPlacement(RunPlan* plan) {
   ProtectedFolderScan scan;
   scan.target = &plan->target;
-  WorkerThread helper;
-  helper.StartOrRunHere(ScanOnHelperThread, &scan);
+  plan->helper.Share(ScanOnHelperThread, &scan);
   ResolvedTarget payload;
   DWORD error = ResolveTarget(plan->source.folder, &payload);
   TargetRefusal refusal = kTargetAccepted;
   if (error == ERROR_SUCCESS) refusal = CheckTargetPlacement(plan->target, payload);
   if (error == ERROR_SUCCESS && refusal == kTargetAccepted) ScanProtectedFolders(&scan);
-  helper.Join();
+  plan->helper.EndShare();
   if (error != ERROR_SUCCESS) return Win32Failure(error);
   if (refusal != kTargetAccepted) return Refusal(refusal);
   if (scan.refused != 0) return Refusal(kTargetSystemFolder);
   return InstallResult();
 }
 
-// The payload walk, on a thread of its own.
+// The payload walk, on the run's helper or on this thread, whichever comes to it first.
 struct PayloadWork {
   const wchar_t* folder = nullptr;
   DWORD clusterBytes = 0;
@@ -186,11 +184,10 @@ InstallResult CheckRun(RunPlan* plan) {
   payloadWork.folder = plan->source.folder;
   payloadWork.clusterBytes = plan->volume.clusterBytes;
   payloadWork.facts = &plan->payload;
-  WorkerThread payloadThread;
-  payloadThread.StartOrRunHere(PayloadWork::Run, &payloadWork);
+  plan->helper.Offer(PayloadWork::Run, &payloadWork);
   size_t stagedLength = plan->paths.StagedLength();
   InstallResult inspected = InspectEarlierInstall(plan->target, stagedLength, &plan->earlier);
-  payloadThread.Join();
+  plan->helper.TakeOrWait();
 
   const PayloadFacts& facts = plan->payload;
   InstallResult result = payloadWork.error != ERROR_SUCCESS

@@ -9,11 +9,12 @@
 // folder in the current directory, the folder resolved, its place (not a drive that does not
 // exist, a root, a link, the distribution or a folder holding it, a protected folder or a
 // folder holding one) and the names beside it worked out. Fills plan->source, target, volume
-// and paths. The protected folders are looked at on two threads.
+// and paths. The run's helper takes its share of the protected folders.
 InstallResult CheckInstallFolder(RunPlan* plan);
 
 // Everything else, once any ended run has been put right: what is at the install folder
 // (EarlierInstall.h), the payload walked and its paths in the staged install, the user's
 // entries against the payload's names, the free space. Fills plan->payload and earlier. The
-// payload is walked on a thread of its own while this one looks at the earlier install.
+// run's helper walks the payload while this thread looks at the earlier install, when it is
+// free to; else this thread walks it afterwards.
 InstallResult CheckRun(RunPlan* plan);

@@ -10,6 +10,7 @@
 #include "install/InstallRun.h"
 #include "install/PayloadWalk.h"
 #include "install/ResolvedTarget.h"
+#include "install/RunHelper.h"
 #include "install/Staging.h"
 #include "install/StagingPaths.h"
 
@@ -28,7 +29,7 @@ struct VolumeFacts {
 
 struct RunPlan {
   RunPlan(const InstallRequest& runRequest, const InstallObserver& runObserver)
-      : request(runRequest), observer(runObserver), staging(target, paths) {
+      : request(runRequest), observer(runObserver), staging(target, paths), helper(runRequest) {
     renameHook.context = runObserver.context;
     renameHook.fault = runObserver.renameFault;
     failures.context = runObserver.context;
@@ -49,4 +50,6 @@ struct RunPlan {
   Staging staging;
   // What the registration, the font and the shortcuts could not write.
   WriteFailures failures;
+  // Declared last, so that it stops before anything it works on goes.
+  RunHelper helper;
 };

@@ -61,7 +61,7 @@ void PlanLink(int csidl, PlannedLink& link, WriteFailures* failures) {
 }
 
 // Reports every usable link as not saved, for a failure that stops them all.
-void ReportAll(const PlannedLink (&links)[2], DWORD error, WriteFailures* failures) {
+void ReportAll(const PlannedLink (&links)[kLinkCount], DWORD error, WriteFailures* failures) {
   for (const PlannedLink& link : links) {
     if (link.usable) ReportWriteFailure(failures, link.path, error);
   }
@@ -76,33 +76,6 @@ void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, 
     link->SetArguments(kClassicSwitches);
     if (stillwrenMode) link->SetArguments(kStillwrenAndClassicSwitches);
   }
-}
-
-// Saves the usable links with the COM apartment already in place on this thread.
-void SaveLinks(const wchar_t* target, const PlannedLink (&links)[2], bool stillwrenMode,
-               bool classicTheme, WriteFailures* failures) {
-  ComPtr<IShellLinkW> link;
-  HRESULT created = loaded::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                             IID_IShellLinkW, link.ReceiveVoid());
-  if (FAILED(created)) {
-    ReportAll(links, ErrorOf(created), failures);
-    return;
-  }
-  DescribeLink(link.Get(), target, stillwrenMode, classicTheme);
-
-  ComPtr<IPersistFile> file;
-  HRESULT queried = link->QueryInterface(IID_IPersistFile, file.ReceiveVoid());
-  if (FAILED(queried)) {
-    ReportAll(links, ErrorOf(queried), failures);
-    return;
-  }
-  // An existing link of the same name is replaced. A failed save loses only that link.
-  for (const PlannedLink& planned : links) {
-    if (!planned.usable) continue;
-    HRESULT saved = file->Save(planned.path, TRUE);
-    if (FAILED(saved)) ReportWriteFailure(failures, planned.path, ErrorOf(saved));
-  }
-  // The holders release the persistence interface first, then the link object.
 }
 
 }  // namespace
@@ -127,8 +100,36 @@ const wchar_t* LinkFolderDescription(int csidl) {
 
 void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,
                      bool classicTheme, WriteFailures* failures) {
+  LinkSaver saver;
+  saver.Save(targetFolder, perUser, stillwrenMode, classicTheme, failures);
+}
+
+void LinkSaver::Prepare() {
+  if (prepared_) return;
+  prepared_ = true;
+  // A failure (COM already set up in another apartment mode on this thread) means no links and
+  // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
+  HRESULT initialized = loaded::CoInitialize(nullptr);
+  if (FAILED(initialized)) {
+    failed_ = initialized;
+    return;
+  }
+  initialized_ = true;
+  HRESULT created = loaded::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IShellLinkW, link_.ReceiveVoid());
+  if (FAILED(created)) {
+    failed_ = created;
+    return;
+  }
+  HRESULT queried = link_->QueryInterface(IID_IPersistFile, file_.ReceiveVoid());
+  if (FAILED(queried)) failed_ = queried;
+}
+
+void LinkSaver::Save(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,
+                     bool classicTheme, WriteFailures* failures) {
+  Prepare();
   const LinkFolders folders = LinkFoldersFor(perUser);
-  PlannedLink links[2];
+  PlannedLink links[kLinkCount];
   PlanLink(folders.desktop, links[0], failures);
   PlanLink(folders.programs, links[1], failures);
 
@@ -138,14 +139,24 @@ void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMo
     ReportAll(links, ERROR_FILENAME_EXCED_RANGE, failures);
     return;
   }
-
-  // A failure (COM already set up in another apartment mode on this thread) means no links and
-  // no CoUninitialize. S_FALSE is a success that still needs its matching CoUninitialize.
-  HRESULT initialized = loaded::CoInitialize(nullptr);
-  if (FAILED(initialized)) {
-    ReportAll(links, ErrorOf(initialized), failures);
+  if (FAILED(failed_)) {
+    ReportAll(links, ErrorOf(failed_), failures);
     return;
   }
-  SaveLinks(target, links, stillwrenMode, classicTheme, failures);
-  loaded::CoUninitialize();
+  // The target is described only now that it is in place: the link keeps what it finds there.
+  DescribeLink(link_.Get(), target, stillwrenMode, classicTheme);
+  // An existing link of the same name is replaced. A failed save loses only that link.
+  for (const PlannedLink& planned : links) {
+    if (!planned.usable) continue;
+    HRESULT saved = file_->Save(planned.path, TRUE);
+    if (FAILED(saved)) ReportWriteFailure(failures, planned.path, ErrorOf(saved));
+  }
+}
+
+void LinkSaver::End() {
+  // The persistence interface first, then the link object, then the apartment.
+  file_.Close();
+  link_.Close();
+  if (initialized_) loaded::CoUninitialize();
+  initialized_ = false;
 }

@@ -3,7 +3,15 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include "common/Handles.h"
 #include "common/WriteFailures.h"
+
+// The links a run saves: on the desktop and in the Programs folder. Each is reported at most
+// once as not saved.
+constexpr int kLinkCount = 2;
 
 // The shell folders (CSIDL values) that receive the two links for one scope.
 struct LinkFolders {
@@ -35,3 +43,29 @@ const wchar_t* LinkFolderDescription(int csidl);
 // lookup failed is named by its folder's description ("the desktop folder of all users").
 void CreateShortcuts(const wchar_t* targetFolder, bool perUser, bool stillwrenMode,
                      bool classicTheme, WriteFailures* failures);
+
+// CreateShortcuts in two parts, for a thread that sets the links up before the install is in
+// place and saves them afterwards. Every call on the same thread.
+class LinkSaver {
+ public:
+  LinkSaver() = default;
+  LinkSaver(const LinkSaver&) = delete;
+  LinkSaver& operator=(const LinkSaver&) = delete;
+  ~LinkSaver() { End(); }
+
+  // Enters the single-threaded apartment and makes the shell link object. What fails is kept
+  // for Save to report, as CreateShortcuts reports it.
+  void Prepare();
+  // Saves both links as CreateShortcuts does (Prepare first, when it was not called).
+  void Save(const wchar_t* targetFolder, bool perUser, bool stillwrenMode, bool classicTheme,
+            WriteFailures* failures);
+  // Releases the link object and leaves the apartment; safe to call more than once.
+  void End();
+
+ private:
+  bool prepared_ = false;
+  bool initialized_ = false;  // CoInitialize succeeded: CoUninitialize is owed
+  HRESULT failed_ = S_OK;     // the first call of Prepare that failed
+  ComPtr<IShellLinkW> link_;
+  ComPtr<IPersistFile> file_;
+};

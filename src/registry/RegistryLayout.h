@@ -10,37 +10,37 @@
 namespace layout {
 
 // The product name, shown to users and used as the Uninstall key's name.
-constexpr wchar_t kProductName[] = L"Quorvella";
+inline constexpr wchar_t kProductName[] = L"Quorvella";
 // The client key's name below StartMenuInternet: eight letters, not the product name.
-constexpr wchar_t kClientName[] = L"Quorella";
+inline constexpr wchar_t kClientName[] = L"Quorella";
 // The one ProgID that every file and URL association names.
-constexpr wchar_t kProgId[] = L"QuorvellaHTM";
+inline constexpr wchar_t kProgId[] = L"QuorvellaHTM";
 
 // StartMenuInternet as the removal and the lookup open it to list the client keys.
-constexpr wchar_t kStartMenuInternetPath[] = L"Software\\Clients\\StartMenuInternet";
+inline constexpr wchar_t kStartMenuInternetPath[] = L"Software\\Clients\\StartMenuInternet";
 // Front part of a client key's path; the client name follows.
-constexpr wchar_t kClientKeyPrefix[] = L"SOFTWARE\\Clients\\StartMenuInternet\\";
+inline constexpr wchar_t kClientKeyPrefix[] = L"SOFTWARE\\Clients\\StartMenuInternet\\";
 // Front part of a class key's path below a root other than HKEY_CLASSES_ROOT.
-constexpr wchar_t kClassesPrefix[] = L"Software\\Classes\\";
+inline constexpr wchar_t kClassesPrefix[] = L"Software\\Classes\\";
 
 // Subkeys below a class or client key.
-constexpr wchar_t kDefaultIconKey[] = L"DefaultIcon";
-constexpr wchar_t kShellKey[] = L"shell";
-constexpr wchar_t kShellOpenKey[] = L"shell\\open";
-constexpr wchar_t kOpenCommandKey[] = L"shell\\open\\command";
+inline constexpr wchar_t kDefaultIconKey[] = L"DefaultIcon";
+inline constexpr wchar_t kShellKey[] = L"shell";
+inline constexpr wchar_t kShellOpenKey[] = L"shell\\open";
+inline constexpr wchar_t kOpenCommandKey[] = L"shell\\open\\command";
 
 // Subkeys below the client key.
-constexpr wchar_t kCapabilitiesKey[] = L"Capabilities";
-constexpr wchar_t kFileAssociationsKey[] = L"Capabilities\\FileAssociations";
-constexpr wchar_t kStartMenuKey[] = L"Capabilities\\StartMenu";
-constexpr wchar_t kUrlAssociationsKey[] = L"Capabilities\\URLAssociations";
-constexpr wchar_t kInstallInfoKey[] = L"InstallInfo";
+inline constexpr wchar_t kCapabilitiesKey[] = L"Capabilities";
+inline constexpr wchar_t kFileAssociationsKey[] = L"Capabilities\\FileAssociations";
+inline constexpr wchar_t kStartMenuKey[] = L"Capabilities\\StartMenu";
+inline constexpr wchar_t kUrlAssociationsKey[] = L"Capabilities\\URLAssociations";
+inline constexpr wchar_t kInstallInfoKey[] = L"InstallInfo";
 
 // Every key below the client key that the registration creates, each listed before its parent
 // (the shell keys are created on the way to the command). The removal deletes them in this
 // order, since RegDeleteKeyW removes only keys without subkeys, and then the client key itself;
 // the writer checks at compile time that it creates no key missing here.
-constexpr const wchar_t* kClientSubkeys[] = {
+inline constexpr const wchar_t* kClientSubkeys[] = {
     kFileAssociationsKey, kStartMenuKey,   kUrlAssociationsKey, kCapabilitiesKey,
     kDefaultIconKey,      kInstallInfoKey, kOpenCommandKey,     kShellOpenKey,
     kShellKey,
@@ -48,7 +48,7 @@ constexpr const wchar_t* kClientSubkeys[] = {
 
 // The same for a class key: the ProgID that the registration writes, and the class keys named
 // after a client that the removal deletes.
-constexpr const wchar_t* kClassSubkeys[] = {kDefaultIconKey, kOpenCommandKey, kShellOpenKey,
+inline constexpr const wchar_t* kClassSubkeys[] = {kDefaultIconKey, kOpenCommandKey, kShellOpenKey,
                                              kShellKey};
 
 // Whether `list`, from position `from` on, names the key whose name is the first `length`
@@ -87,9 +87,9 @@ static_assert(ListsDeepestFirst(kClientSubkeys), "list every client subkey befor
 static_assert(ListsDeepestFirst(kClassSubkeys), "list every class subkey before its parents");
 
 // The Add/Remove Programs entry.
-constexpr wchar_t kUninstallKeyPath[] =
+inline constexpr wchar_t kUninstallKeyPath[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
 // Default Programs' list of registered applications; opened, never created.
-constexpr wchar_t kRegisteredApplicationsPath[] = L"SOFTWARE\\RegisteredApplications";
+inline constexpr wchar_t kRegisteredApplicationsPath[] = L"SOFTWARE\\RegisteredApplications";
 
 }  // namespace layout

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "install/InstallRun.h"
+#include "common/SystemLibraries.h"
 #include "install/Shortcuts.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
@@ -221,45 +222,52 @@ TEST_F(ShortcutStepTest, AThreadInAnotherApartmentModeGetsNoLinks) {
                                        FailureLine(programs + L"\\Quorvella.lnk", changedMode)}));
 }
 
-// Counts the COM initialisations and uninitialisations made on the thread it is registered on.
-// COM interfaces have no virtual destructor by design; the object is never deleted through one.
-#ifdef __GNUC__
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#endif
-class CountingInitializeSpy : public IInitializeSpy {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IInitializeSpy)) {
-      *object = static_cast<IInitializeSpy*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE PreInitialize(DWORD mode, DWORD) override {
-    ++initializations;
-    lastMode = mode;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override {
-    return result;
-  }
-  HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD) override {
-    ++uninitializations;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD) override { return S_OK; }
-
-  int initializations = 0;
-  int uninitializations = 0;
-  DWORD lastMode = 0xdeadbeef;
+// COM's initialisation as the install makes it, through the functions setup loads, counted on
+// whichever thread makes it: the run may set its links up on a helper thread of its own.
+struct ComCalls {
+  LONG initializations = 0;
+  LONG uninitializations = 0;
+  DWORD initializingThread = 0;
+  DWORD uninitializingThread = 0;
+  APTTYPE apartment = static_cast<APTTYPE>(-2);  // none seen
 };
-#ifdef __GNUC__
-#pragma GCC diagnostic pop
-#endif
+ComCalls g_comCalls;
+decltype(loaded::CoInitialize) g_realCoInitialize = nullptr;
+decltype(loaded::CoUninitialize) g_realCoUninitialize = nullptr;
+
+HRESULT WINAPI CountingCoInitialize(LPVOID reserved) {
+  HRESULT result = g_realCoInitialize(reserved);
+  InterlockedIncrement(&g_comCalls.initializations);
+  g_comCalls.initializingThread = GetCurrentThreadId();
+  APTTYPE type;
+  APTTYPEQUALIFIER qualifier;
+  if (SUCCEEDED(CoGetApartmentType(&type, &qualifier))) g_comCalls.apartment = type;
+  return result;
+}
+
+void WINAPI CountingCoUninitialize() {
+  InterlockedIncrement(&g_comCalls.uninitializations);
+  g_comCalls.uninitializingThread = GetCurrentThreadId();
+  g_realCoUninitialize();
+}
+
+// Counts the install's COM calls for the object's lifetime.
+class ScopedComCounting {
+ public:
+  ScopedComCounting() {
+    g_comCalls = ComCalls();
+    g_realCoInitialize = loaded::CoInitialize;
+    g_realCoUninitialize = loaded::CoUninitialize;
+    loaded::CoInitialize = CountingCoInitialize;
+    loaded::CoUninitialize = CountingCoUninitialize;
+  }
+  ~ScopedComCounting() {
+    loaded::CoInitialize = g_realCoInitialize;
+    loaded::CoUninitialize = g_realCoUninitialize;
+  }
+  ScopedComCounting(const ScopedComCounting&) = delete;
+  ScopedComCounting& operator=(const ScopedComCounting&) = delete;
+};
 
 TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
   std::wstring desktop = Folder(L"desktop");
@@ -270,9 +278,6 @@ TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
 
   for (int createShortcuts : {0, 1}) {
     SCOPED_TRACE(createShortcuts);
-    CountingInitializeSpy spy;
-    ULARGE_INTEGER cookie = {};
-    ASSERT_EQ(CoRegisterInitializeSpy(&spy, &cookie), S_OK);
     std::wstring target = root_ + L"\\target" + std::to_wstring(createShortcuts);
     InstallRequest request;
     request.targetFolder = target.c_str();
@@ -280,13 +285,20 @@ TEST_F(ShortcutStepTest, AnInstallInitialisesComOnlyForItsShortcuts) {
     request.noRegistryWrites = true;
     request.stillwrenMode = true;
     request.classicTheme = true;
-    InstallResult result = RunInstall(request, InstallObserver());
-    CoRevokeInitializeSpy(cookie);
+    InstallResult result;
+    {
+      ScopedComCounting counting;
+      result = RunInstall(request, InstallObserver());
+    }
     EXPECT_EQ(static_cast<int>(result.status), static_cast<int>(InstallStatus::kSucceeded));
-    EXPECT_EQ(spy.initializations, createShortcuts);
-    EXPECT_EQ(spy.uninitializations, createShortcuts);
+    EXPECT_EQ(g_comCalls.initializations, createShortcuts);
+    EXPECT_EQ(g_comCalls.uninitializations, createShortcuts);
     if (createShortcuts) {
-      EXPECT_EQ(spy.lastMode, static_cast<DWORD>(COINIT_APARTMENTTHREADED));
+      // The first single-threaded apartment of a process is its main one.
+      EXPECT_TRUE(g_comCalls.apartment == APTTYPE_STA || g_comCalls.apartment == APTTYPE_MAINSTA)
+          << "apartment type " << g_comCalls.apartment;
+      EXPECT_EQ(g_comCalls.uninitializingThread, g_comCalls.initializingThread)
+          << "the apartment was left on another thread than it was entered on";
       EXPECT_TRUE(IsFile(desktop + L"\\Quorvella.lnk"));
       EXPECT_TRUE(IsFile(programs + L"\\Quorvella.lnk"));
     } else {
