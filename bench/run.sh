@@ -22,7 +22,9 @@
 #                   same series of that program, in the same rotating order (a', d')
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build-bench"}
+# Absolute: the display's cookie file is named by a path under it, which Wine's processes, each
+# in a folder of its own, must still find.
+build=$(realpath -m "${1:-"$here/build-bench"}")
 rounds=${2:-5}
 parts=${3:-}
 other=${4:-}
