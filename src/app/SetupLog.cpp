@@ -5,6 +5,7 @@
 #include "common/WindowsVersion.h"
 #include "common/Handles.h"
 #include "common/WideText.h"
+#include "install/CheckedTree.h"
 #include "install/FinalPath.h"
 #include "install/InstallRecord.h"
 #include "install/TargetPathRules.h"
@@ -69,11 +70,14 @@ bool NamesDevice(const wchar_t* path) {
 // The start of every log's first line (LogStart): its timestamp, "#" standing for a digit.
 constexpr char kLogStart[] = "####-##-## ##:##:##.### Setup started; ";
 
-// True when the open file starts as a setup log does.
+// True when the open file starts as a setup log does, or is empty: an empty file holds nothing
+// to lose, such as one a deployment tool made beforehand or one a run made on a full drive.
 bool StartsAsSetupLog(HANDLE file) {
   char start[sizeof kLogStart - 1];
   DWORD read = 0;
-  if (!ReadFile(file, start, sizeof start, &read, nullptr) || read != sizeof start) return false;
+  if (!ReadFile(file, start, sizeof start, &read, nullptr)) return false;
+  if (read == 0) return true;
+  if (read != sizeof start) return false;
   for (DWORD i = 0; i < read; ++i) {
     bool matches = kLogStart[i] == '#' ? start[i] >= '0' && start[i] <= '9' : start[i] == kLogStart[i];
     if (!matches) return false;
@@ -229,28 +233,47 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
   KernelHandle file(CreateFileW(path, GENERIC_READ | FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool created = false;
   if (file.Valid()) {
     if (GetFileType(file.Get()) == FILE_TYPE_DISK && !StartsAsSetupLog(file.Get())) return false;
   } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-    file.Reset(OpenForAppending(path, CREATE_NEW));
+    // With the right to delete it again, should the file turn out to be in a place setup leaves
+    // alone.
+    file.Reset(CreateFileW(path, FILE_APPEND_DATA | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    created = file.Valid();
   }
   if (!file.Valid()) return false;
   // A device name (CON, NUL, COM1, also inside a folder on older Windows) opens a character
   // device, a pipe's name a pipe: only a file on a disk takes the log.
   // A read-only file is left as it is, also where the file system would let the write through.
   BY_HANDLE_FILE_INFORMATION information = {};
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file.Get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+  bool usable = GetFileType(file.Get()) == FILE_TYPE_DISK &&
+                GetFileInformationByHandle(file.Get(), &information) &&
+                !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  // The text checks above read the name as given; the same place has other names ("\\?\" and
+  // "\??\" forms, links, a trailing dot or blank that Windows drops). Where Windows can tell,
+  // the file's final path decides again, and it is also the name later lines are written to.
+  wchar_t finalPath[kFinalPathCapacity] = {};
+  bool final = usable && FinalPathsAvailable();
+  if (final) {
+    usable = FinalPathOf(file.Get(), finalPath, kFinalPathCapacity) &&
+             !NamesSetupsOwnFile(finalPath) && !LiesInside(finalPath, payloadFolder);
+  }
+  if (!usable) {
+    // A file this run made for nothing goes again; the folder is as it was.
+    if (created) (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
     return false;
   }
   // The full path, so that the lines land in this file also after the current directory changed.
-  DWORD capacity = GetFullPathNameW(path, 0, nullptr, nullptr);
+  const wchar_t* name = final ? finalPath : path;
+  DWORD capacity = GetFullPathNameW(name, 0, nullptr, nullptr);
   if (capacity == 0) return false;
   HeapBlock fullPath(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(wchar_t)));
   wchar_t* full = static_cast<wchar_t*>(fullPath.Get());
   if (full == nullptr) return false;  // no memory: no log
-  DWORD length = GetFullPathNameW(path, capacity, full, nullptr);
+  DWORD length = GetFullPathNameW(name, capacity, full, nullptr);
   if (length == 0 || length >= capacity) return false;
   if (!g_lockMade) {
     InitializeCriticalSection(&g_lock);

@@ -126,6 +126,23 @@ TEST(SetupLogTest, OnlyAFileOnADiskTakesTheLog) {
   EXPECT_FALSE(PathExists(folder + L"\\second.log"));
 }
 
+// An empty file has nothing to lose: a deployment tool may make it beforehand, and a run on a
+// full drive leaves one. A file with other content is no log of setup's.
+TEST(SetupLogTest, AnEmptyFileTakesTheLogAndOneWithOtherContentDoesNot) {
+  std::wstring folder = FreshTestFolder();
+  std::wstring empty = folder + L"\\empty.log";
+  WriteTextFile(empty, "");
+  ASSERT_TRUE(OpenSetupLog(empty.c_str()));
+  LogLine(L"one line");
+  CloseSetupLog();
+  EXPECT_EQ(ReadLogEvents(empty), std::vector<std::string>{"one line"});
+
+  std::wstring other = folder + L"\\other.log";
+  WriteTextFile(other, "x");
+  EXPECT_FALSE(OpenSetupLog(other.c_str()));
+  EXPECT_EQ(ReadTextFile(other), "x");
+}
+
 // The setup window's install runs on a thread of its own, which logs its steps while the window's
 // thread logs its boxes: every line must arrive whole.
 TEST(SetupLogTest, LinesFromSeveralThreadsArriveWhole) {

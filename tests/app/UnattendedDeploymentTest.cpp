@@ -587,6 +587,15 @@ TEST_F(UnattendedDeploymentTest, ALogThatCannotBeWrittenOrIsNoLogStopsNothingAnd
       {"setup's marker beside the install folder", target + L".~setup"},
       {"a file in the staged install", target + L".~new\\setup.log"},
       {"the install record", root_ + L"\\QuorvellaInstall.txt"},
+      // The same places under names Windows reads as the same file.
+      {"a new file inside the payload folder, by its \\\\?\\ name",
+       L"\\\\?\\" + distribution_.payload + L"\\setup.log"},
+      {"a new file inside the payload folder, by its \\??\\ name",
+       L"\\??\\" + distribution_.payload + L"\\setup.log"},
+      {"a new file inside the payload folder, by its //?/ name",
+       L"//?/" + distribution_.payload + L"/setup.log"},
+      {"setup's marker with a trailing dot", target + L".~setup."},
+      {"the staged install's name with a trailing blank", target + L".~new "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
