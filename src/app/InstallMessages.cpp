@@ -49,6 +49,7 @@ const RefusalReason kRefusalReasons[] = {
      "the folder holds files that are not an earlier Quorvella install. Setup installs only "
      "into a new or empty folder or over an earlier Quorvella install."},
     {kTargetIsFile, RefusalEnd::kChooseAnother, "a file of that name exists."},
+    {kTargetUnderFile, RefusalEnd::kChooseAnother, "a part of its path is a file, not a folder."},
     {kTargetBadComponentEnd, RefusalEnd::kChooseAnother,
      "a folder name in it ends with a blank or a dot, which Windows drops."},
     {kTargetDeviceName, RefusalEnd::kChooseAnother,
@@ -76,8 +77,8 @@ const RefusalReason kRefusalReasons[] = {
      "now holds something setup did not make. Setup keeps both installs beside it (the "
      "folder's name followed by .~new and .~old). Please move the folder away."},
     {kTargetKeptEntryLeftAside, RefusalEnd::kMendFirst,
-     "an earlier run of setup set an entry of yours aside, and an entry of that name is in the "
-     "install folder again. Please move or rename one of the two."},
+     "an earlier run of setup set an entry of yours aside, and the browser's install uses that "
+     "name. Please move the entry of yours to another place, or rename it."},
 };
 
 const RefusalReason* FindReason(TargetRefusal refusal) {
@@ -124,7 +125,7 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
   bool twoPlaces = result.otherDetail[0] != L'\0';
   AppendEntry(twoPlaces ? "\nThe entry of yours: \"" : "\nThe entry in question: \"",
               result.detail, text);
-  AppendEntry("\nThe entry in its way: \"", result.otherDetail, text);
+  AppendEntry("\nThe browser's entry of that name: \"", result.otherDetail, text);
   if (reason != nullptr && reason->end == RefusalEnd::kMendFirst) {
     text->Append("\nThen try again.");
   } else {
@@ -182,10 +183,9 @@ void AppendWhyLeft(const InstallResult& result, WideText* text) {
     text->Append("It is a link, and setup never deletes or moves anything through a link. "
                  "Please move the link where you want it or delete it");
   } else if (result.refusal == kTargetKeptEntryLeftAside) {
-    text->Append("It is an entry of yours, and an entry of that name is in the install folder "
-                 "already");
+    text->Append("It is an entry of yours, and the browser's install uses that name");
     AppendEntry(": \"", result.otherDetail, text);
-    text->Append(" Please move or rename one of the two");
+    text->Append(" Please move the entry of yours to another place, or rename it");
   } else if (IsInUseError(result.win32Error)) {
     text->Append("A program is using it. Check Task Manager's Processes tab for instances of "
                  "chrome.exe and close them");

@@ -82,7 +82,18 @@ InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deleted
                                     EarlierInstall* earlier) {
   earlier->kind = EarlierKind::kNothing;
   earlier->owned.known = true;
-  if (!target.exists) return InstallResult();
+  if (!target.exists) {
+    // No folder can be made below a file.
+    wchar_t deepest[MAX_PATH];
+    if (!target.existingIsFolder &&
+        OpenablePrefix(target.path, target.existingLength, deepest, MAX_PATH)) {
+      DWORD attributes = GetFileAttributesW(deepest);
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return Refusal(kTargetUnderFile, deepest);
+      }
+    }
+    return InstallResult();
+  }
   if (!target.IsFolder()) return Refusal(kTargetIsFile);
 
   RecordReading record;

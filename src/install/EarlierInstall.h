@@ -32,7 +32,8 @@ struct EarlierInstall {
 
 // Classifies what is at `target` into `earlier` and checks, entry by entry, that all of it can
 // be moved aside and deleted (ReplaceableTree.h); `deletedAtLength` is the length of the path
-// where it will be deleted. Returns success, kTargetIsFile, kTargetNotEarlierInstall,
+// where it will be deleted. Returns success, kTargetIsFile, kTargetUnderFile (naming the file),
+// kTargetNotEarlierInstall,
 // kTargetRecordUnreadable (naming the record), kInUse for a record another program holds, or
 // what the tree check finds.
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,

@@ -40,9 +40,13 @@ enum class PassKind {
 };
 
 // One pass over the set-aside install's entries. Returns the first entry it left; `changed`
-// tells whether it moved or deleted anything.
+// tells whether it moved or deleted anything. `claimed` are the names the new install's record
+// lists: an entry of the user's under such a name stays where it is, also where the install
+// holds no entry of that name now (one renamed away), since a later run would delete it with the
+// install.
 LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingPaths& paths,
-                     const OwnedEntries& owned, const RenameHook& hook, bool* changed) {
+                     const OwnedEntries& owned, const NameList& claimed, const RenameHook& hook,
+                     bool* changed) {
   LeftEntry left;
   WideText pattern(paths.setAside);
   pattern.Append(L"\\*");
@@ -76,6 +80,10 @@ LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingP
       left.Note(LeftEntry::kError, ERROR_NOT_ENOUGH_MEMORY, paths.setAside);
       continue;
     }
+    if (!isOwned && claimed.Contains(name)) {
+      left.Note(LeftEntry::kNameTaken, ERROR_ALREADY_EXISTS, from.Get(), to.Get());
+      continue;
+    }
     LeftEntry entry = isOwned
                           ? DeleteCheckedTree(from.Get(), fromFinal.Get())
                           : RenameChecked(from.Get(), fromFinal.Get(), to.Get(), true, hook);
@@ -92,14 +100,14 @@ LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingP
 // is the whole earlier install; then the install's entries deleted and last the folder itself.
 // Passes again when entries appeared in it meanwhile.
 LeftEntry FinishOnce(const wchar_t* installFolder, const StagingPaths& paths,
-                     const OwnedEntries& owned, const RenameHook& hook) {
+                     const OwnedEntries& owned, const NameList& claimed, const RenameHook& hook) {
   for (int pass = 0; pass < kFinishPasses; ++pass) {
     bool changed = false;
-    LeftEntry left =
-        FinishPass(PassKind::kMoveUsersEntries, installFolder, paths, owned, hook, &changed);
+    LeftEntry left = FinishPass(PassKind::kMoveUsersEntries, installFolder, paths, owned, claimed,
+                                hook, &changed);
     if (left.Any()) return left;
-    left = FinishPass(PassKind::kDeleteInstallsEntries, installFolder, paths, owned, hook,
-                      &changed);
+    left = FinishPass(PassKind::kDeleteInstallsEntries, installFolder, paths, owned, claimed,
+                      hook, &changed);
     if (left.Any()) return left;
     left = DeleteCheckedTree(paths.setAside, paths.setAsideFinal);
     // Something appeared in it since the passes listed it: go over it once more.
@@ -136,5 +144,9 @@ InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& pat
 
 LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& paths,
                             const OwnedEntries& owned, const RenameHook& hook) {
-  return RetryWhileInUse([&]() { return FinishOnce(installFolder, paths, owned, hook); });
+  // The new install in the folder, with the record it was made with.
+  RecordReading record;
+  ReadInstallRecord(installFolder, &record);
+  const NameList& claimed = record.names;
+  return RetryWhileInUse([&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); });
 }

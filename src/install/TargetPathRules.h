@@ -30,9 +30,11 @@ enum TargetRefusal {
   // Something setup did not make stands in the install folder's place while the installs an
   // ended run set aside wait beside it: `detail` names the folder.
   kTargetNotSetupsInstall,
-  // An entry of the user's, set aside by an ended run, cannot go back: an entry of that name is
-  // there again. `detail` is where it waits, `otherDetail` the entry in its way.
+  // An entry of the user's, set aside by an ended run, cannot go back: the install's record lists
+  // an entry of that name. `detail` is where it waits, `otherDetail` the install's entry.
   kTargetKeptEntryLeftAside,
+  // A part of the path that exists is a file, not a folder: `detail` names it.
+  kTargetUnderFile,
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest

@@ -126,10 +126,10 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        }(),
        L"C:\\Q", window, L"Quorvella Setup",
        L"Quorvella cannot be installed into the folder \"C:\\Q\": an earlier run of setup set an "
-       L"entry of yours aside, and an entry of that name is in the install folder again. Please "
-       L"move or rename one of the two.\n"
+       L"entry of yours aside, and the browser's install uses that name. Please move the entry "
+       L"of yours to another place, or rename it.\n"
        L"The entry of yours: \"C:\\Q.~old\\notes.txt\".\n"
-       L"The entry in its way: \"C:\\Q\\notes.txt\".\n"
+       L"The browser's entry of that name: \"C:\\Q\\notes.txt\".\n"
        L"Then try again.",
        MB_ICONERROR},
       {"a drive that does not exist", Refused(kTargetNoSuchDrive), L"W:\\Apps\\Q", window,

@@ -307,7 +307,7 @@ TEST_F(InstallEngineTest, EachRequestGivesItsResultAndItsProgress) {
          WriteTextFile(root + L"\\plain", "a file");
          return root + L"\\plain\\Q";
        },
-       InstallStatus::kWin32Error, kTargetAccepted, L""},
+       InstallStatus::kRefused, kTargetUnderFile, root + L"\\plain"},
       {"an earlier install whose user entry has a payload name",
        [&]() {
          std::wstring target = MakeEarlierInstall(root + L"\\clash");
@@ -751,6 +751,36 @@ TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
     EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
     EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\notes.txt");
     EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\notes.txt");
+  }
+  {
+    SCOPED_TRACE("an entry of the user's set aside under a name the install's record lists");
+    // The user's "extra.pak" was made in the install folder during a copy whose payload brought
+    // one too; the install's own was then renamed away. Moved in, the user's file would count as
+    // the browser's and go with the next install.
+    std::wstring target = root_ + L"\\Claimed";
+    WriteTextFile(target + L".~setup", kMarkerText);
+    copy(earlier, target + L".~old");
+    copy(earlier, target);
+    DeleteFileW((target + L".~old\\notes.txt").c_str());
+    std::vector<std::wstring> names = PayloadTopLevelNames();
+    names.push_back(L"extra.pak");
+    ASSERT_TRUE(DeleteFileW((target + L"\\" + kInstallRecordName).c_str()));
+    WriteInstallRecord(target, names);
+    WriteTextFile(target + L".~old\\extra.pak", "mine");
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\extra.pak");
+    EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\extra.pak");
+    EXPECT_EQ(ReadTextFile(target + L".~old\\extra.pak"), "mine");
+
+    // Renamed as the box asks, it goes into the install under its new name, and stays there.
+    ASSERT_TRUE(MoveFileW((target + L".~old\\extra.pak").c_str(),
+                          (target + L".~old\\extra-mine.pak").c_str()));
+    for (int run = 0; run < 2; ++run) {
+      RunSeen again = Run(target);
+      EXPECT_EQ(again.result.status, InstallStatus::kSucceeded) << Describe(again.result);
+      EXPECT_EQ(ReadTextFile(target + L"\\extra-mine.pak"), "mine");
+    }
   }
 }
 

@@ -159,6 +159,8 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
   WriteTextFile(tools + L"\\putty.exe", "another tool");
   std::wstring aFile = root_ + L"\\a-file";
   WriteTextFile(aFile, "a file, not a folder");
+  std::wstring underFile =
+      L"a part of its path is a file, not a folder.\nThe entry in question: \"" + aFile + L"\"";
   std::wstring deepTarget = root_ + L"\\" + std::wstring(243 - root_.size() - 1, L'd');
 
   const struct {
@@ -189,6 +191,7 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
       {userFiles, L"not an earlier Quorvella install"},
       {tools, L"not an earlier Quorvella install"},
       {aFile, L"a file of that name exists"},
+      {aFile + L"\\Quorvella\\x", underFile.c_str()},
   };
   std::vector<std::wstring> before = ListTreeWithContents(root_);
   for (const auto& c : cases) {
