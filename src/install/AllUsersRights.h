@@ -19,6 +19,8 @@ struct AllUsersRights {
 
 // For a request for all users, checks that this process may write each place the install will
 // write, in this order, and stops at the first it may not:
+//   - the folder that holds the install folder (the deepest of the folders above it that
+//     exists), where the install makes its work folders and renames the install folder;
 //   - unless registry writes are off: the keys under HKEY_LOCAL_MACHINE the registration creates
 //     or writes into (the ProgID under Software\Classes, which is where Windows keeps the one
 //     under HKEY_CLASSES_ROOT, the client key and its subkeys, the Uninstall entry) and the

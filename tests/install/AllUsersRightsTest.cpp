@@ -204,6 +204,22 @@ TEST_F(AllUsersRightsTest, AFolderThatCannotBeCheckedIsDecidedByTheToken) {
   EXPECT_TRUE(administrator.Allowed()) << Narrow(administrator.place);
 }
 
+// The folder that will hold the install folder comes first: the install makes its work folders
+// there before it writes anything else. On a drive that does not exist (no test maps J:) it
+// cannot be opened, so the token decides, before any of the protected keys is looked at.
+TEST_F(AllUsersRightsTest, TheFolderThatHoldsTheInstallFolderIsCheckedFirst) {
+  InstallRequest request = Request(true, true, true);
+  request.targetFolder = L"J:\\Apps\\Quorvella";
+  {
+    ScopedProtectedKeys protection(HKEY_LOCAL_MACHINE, {L"SOFTWARE"});
+    AllUsersRights standardUser = Check(request, true);
+    EXPECT_EQ(standardUser.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Narrow(standardUser.place), "J:\\");
+  }
+  AllUsersRights administrator = Check(request, false);
+  EXPECT_TRUE(administrator.Allowed()) << Narrow(administrator.place);
+}
+
 TEST_F(AllUsersRightsTest, AnInstallForTheCurrentUserIsNotChecked) {
   ScopedProtectedKeys protection(HKEY_LOCAL_MACHINE, {L"SOFTWARE"});
   InstallRequest request = Request(true, true, true);
