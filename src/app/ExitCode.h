@@ -20,7 +20,8 @@ enum ExitCode : int {
   // A file of the earlier install is in use (the browser is running), also when only what is
   // left beside the new install could not be cleared away: retry later; the next run finishes.
   kExitInUse = 3,
-  // Not enough free space on the target's drive.
+  // Not enough free space on the target's drive: found before the copy, or met during the run
+  // (the drive filled, or has no room left for another file).
   kExitNotEnoughSpace = 4,
   // The folder or the command line cannot be used: a refused folder, no folder for an unattended
   // run, or a run without "--silent" where no window can be seen.
@@ -44,6 +45,7 @@ inline ExitCode UnattendedExitCode(const InstallResult& result) {
     case InstallStatus::kNotEnoughSpace: return kExitNotEnoughSpace;
     case InstallStatus::kPayloadMissing: return kExitPayloadMissing;
     case InstallStatus::kWin32Error:
+      return IsDiskFullError(result.win32Error) ? kExitNotEnoughSpace : kExitUnattendedFailed;
     case InstallStatus::kIncomplete: return kExitUnattendedFailed;
     case InstallStatus::kNeedsAdministrator: return kExitNeedsAdministrator;
     case InstallStatus::kPartlyInstalled: return kExitPartlyInstalled;

@@ -163,9 +163,13 @@ void ComposeWin32Error(const InstallResult& result, WideText* text) {
   }
   text->Append("Error. Win32 error code is ");
   text->AppendDecimal(result.win32Error);
+  if (inInstallFolder && IsDiskFullError(result.win32Error)) {
+    text->Append("\nThe drive of the install folder is full. Please free some space on it and "
+                 "try again.");
+  }
   if (inInstallFolder && result.win32Error == ERROR_ACCESS_DENIED) {
-    text->Append("\nWindows denied setup access to the install folder: run setup as "
-                 "administrator, or choose a folder of your own.");
+    text->Append("\nWindows denied setup access to the install folder or to the folder that "
+                 "holds it: run setup as administrator, or choose a folder of your own.");
   }
 }
 

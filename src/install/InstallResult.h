@@ -99,6 +99,12 @@ inline bool IsInUseError(DWORD error) {
          error == ERROR_ACCESS_DENIED;
 }
 
+// True for the errors of a drive that is full (no free space, or no room left in its file
+// table or for another file).
+inline bool IsDiskFullError(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
 // The result of a failed open or move before anything changed: a sharing violation means
 // something holds the entry. Access denied stays an error here: the user may lack the rights.
 inline InstallResult OpenFailure(DWORD error) {

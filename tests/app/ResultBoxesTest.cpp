@@ -161,11 +161,14 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"C:\\Q", window, L"Error", L"Error. Win32 error code is 5", MB_ICONERROR},
       {"access denied to the install folder", Failed(InstallStatus::kWin32Error, ERROR_ACCESS_DENIED),
        L"C:\\Program Files\\Quorvella", window, L"Error",
-       L"Error. Win32 error code is 5\nWindows denied setup access to the install folder: run "
-       L"setup as administrator, or choose a folder of your own.",
+       L"Error. Win32 error code is 5\nWindows denied setup access to the install folder or to "
+       L"the folder that holds it: run setup as administrator, or choose a folder of your own.",
        MB_ICONERROR},
       {"disk full", Failed(InstallStatus::kWin32Error, ERROR_DISK_FULL), L"C:\\Q", nullptr,
-       L"Error", L"Error. Win32 error code is 112", MB_ICONERROR},
+       L"Error",
+       L"Error. Win32 error code is 112\nThe drive of the install folder is full. Please free "
+       L"some space on it and try again.",
+       MB_ICONERROR},
       {"a step that failed without an error code",
        [] {
          InstallResult result = Failed(InstallStatus::kWin32Error, ERROR_SUCCESS);

@@ -35,6 +35,17 @@ TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
     result.status = c.status;
     EXPECT_EQ(UnattendedExitCode(result), c.code) << "status " << static_cast<int>(c.status);
   }
+  // A drive that fills during the run is short of space as one found too small before it.
+  const struct {
+    DWORD error;
+    int code;
+  } errors[] = {{ERROR_DISK_FULL, 4}, {ERROR_HANDLE_DISK_FULL, 4}, {ERROR_ACCESS_DENIED, 2}};
+  for (const auto& c : errors) {
+    InstallResult result;
+    result.status = InstallStatus::kWin32Error;
+    result.win32Error = c.error;
+    EXPECT_EQ(UnattendedExitCode(result), c.code) << "error " << c.error;
+  }
   // What is left beside a new install, or both installs kept: a retry finishes what something
   // held; a link or a name taken needs the user first.
   const struct {

@@ -1,6 +1,6 @@
 // Runs that cannot complete: a drive too small for the payload, a drive out of inodes, a payload
-// file nobody may read, a folder under a file, a read-only drive. Each ends with one box and the
-// failure's exit code, leaves the earlier install exactly as it was and nothing of its own beside
+// file nobody may read, a folder under a file (refused by name before anything changes), a
+// read-only drive. Each ends with one box and the failure's exit code, leaves the earlier install exactly as it was and nothing of its own beside
 // it, and once the cause is gone the same run goes through.
 #include <windows.h>
 
@@ -55,6 +55,12 @@ ULONGLONG PayloadBytes(const std::wstring& payload, ULONGLONG cluster) {
     total += (size + cluster - 1) / cluster * cluster;
   }
   return total;
+}
+
+// A drive that filled during the run.
+ExpectedBox DriveFullBox() {
+  return {L"Error", L"Error. Win32 error code is 112\nThe drive of the install folder is full. "
+                    L"Please free some space on it and try again."};
 }
 
 // Every failing run starts from a distribution of the normal payload in the test's folder.
@@ -126,8 +132,10 @@ TEST_F(FailedRunTest, ADriveTooSmallForThePayloadRefusesWithBothFiguresBeforeAny
   EXPECT_EQ(TopLevelNames(drive.Root() + L"\\Apps"), std::vector<std::wstring>{L"Quorvella\\"});
 }
 
-// Bytes to spare but too few inodes for every file: the copy stops part-way, and the check of
-// what arrived catches it before the earlier install is touched.
+// Bytes to spare but no inode left: the run cannot make its first file beside the install
+// folder, and says that the drive is full with the space code. With a few inodes back the copy
+// stops part-way, and the check of what arrived catches it before the earlier install is
+// touched.
 TEST_F(FailedRunTest, ADriveOutOfInodesFailsThroughTheCheckOfWhatArrived) {
   SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive drive(L'R', "size=16m,nr_inodes=96");
@@ -149,18 +157,34 @@ TEST_F(FailedRunTest, ADriveOutOfInodesFailsThroughTheCheckOfWhatArrived) {
     CloseHandle(file);
   }
   ASSERT_LT(files, 200) << "the drive did not run out of inodes";
+
+  FolderSnapshot currentDirectory(distribution_.folder);
+  {
+    SCOPED_TRACE("no inode left");
+    FolderSnapshot drivePrint(drive.Root() + L"\\");
+    SetupOutcome outcome = RunSetupCollectingBoxes(
+        L"--silent --no_registry_writes " + PathArgument(target), distribution_.folder);
+    EXPECT_EQ(outcome.exitCode, kExitNotEnoughSpace);
+    ExpectOneBoxOf(outcome, {DriveFullBox()});
+    drivePrint.ExpectUnchanged("the drive");
+  }
   const int givenBack = 6;
   ASSERT_GE(files, givenBack);
   for (int i = 0; i < givenBack; ++i) {
     ASSERT_TRUE(DeleteFileW((fill + L"\\" + std::to_wstring(--files)).c_str()));
   }
-
-  FolderSnapshot drivePrint(drive.Root() + L"\\"), currentDirectory(distribution_.folder);
-  SetupOutcome outcome = RunSetupCollectingBoxes(
-      L"--silent --no_registry_writes " + PathArgument(target), distribution_.folder);
-  EXPECT_EQ(outcome.exitCode, kExitFailed);
-  ExpectOneBoxOf(outcome, {IncompleteBox(L""), Win32ErrorBox()});
-  drivePrint.ExpectUnchanged("the drive");
+  {
+    SCOPED_TRACE("six inodes back");
+    FolderSnapshot drivePrint(drive.Root() + L"\\");
+    SetupOutcome outcome = RunSetupCollectingBoxes(
+        L"--silent --no_registry_writes " + PathArgument(target), distribution_.folder);
+    // Where the last inode goes decides which file the run fails on: one that then did not
+    // arrive complete, or the record, which cannot be made.
+    bool full = outcome.boxes.size() == 1 && BoxMatches(outcome.boxes[0], DriveFullBox());
+    EXPECT_EQ(outcome.exitCode, full ? kExitNotEnoughSpace : kExitFailed);
+    ExpectOneBoxOf(outcome, {IncompleteBox(L""), DriveFullBox()});
+    drivePrint.ExpectUnchanged("the drive");
+  }
   currentDirectory.ExpectUnchanged("the current directory");
 
   for (int i = 0; i < files; ++i) DeleteFileW((fill + L"\\" + std::to_wstring(i)).c_str());
@@ -191,16 +215,22 @@ TEST_F(FailedRunTest, APayloadFileNobodyMayReadFailsTheRun) {
   ExpectNextRunSucceeds(target, {L"dist\\", L"Quorvella\\"});
 }
 
-// Failures of the file system itself: a folder below a file, and a drive mounted read-only,
-// with and without an earlier install on it. The Win32 error is reported; nothing is created.
-TEST_F(FailedRunTest, AFolderBelowAFileFailsWithTheWin32ErrorAndCreatesNothing) {
-  WriteTextFile(root_ + L"\\a-file", "a file, not a folder");
+// A folder below a file cannot be made: the run refuses it before anything changes and names
+// the file. A drive mounted read-only, with and without an earlier install on it, is a failure
+// of the file system itself: the Win32 error is reported; nothing is created.
+TEST_F(FailedRunTest, AFolderBelowAFileIsRefusedNamingTheFileAndCreatesNothing) {
+  std::wstring file = root_ + L"\\a-file";
+  WriteTextFile(file, "a file, not a folder");
   for (const wchar_t* below : {L"\\a-file\\Quorvella", L"\\a-file\\Apps\\Quorvella"}) {
     std::wstring target = root_ + below;
     SCOPED_TRACE(Narrow(target));
     FolderSnapshot everything(root_);
-    SetupOutcome outcome = RunUnattendedInstall(target, distribution_.folder, {Win32ErrorBox()});
-    EXPECT_EQ(outcome.exitCode, kExitFailed);
+    SetupOutcome outcome = RunUnattendedInstall(
+        target, distribution_.folder,
+        {{kSetupCaption, L"a part of its path is a file, not a folder.\nThe entry in question: \"" +
+                             file + L"\".",
+          IDOK, true}});
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
     everything.ExpectUnchanged("the test folder");
   }
 }
