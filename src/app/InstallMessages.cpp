@@ -261,9 +261,26 @@ void ComposePartlyInstalled(const InstallResult& result, const wchar_t* targetFo
     }
     text->Append(".");
   }
-  text->Append(" Windows may not offer Quorvella as a browser or list it under installed "
-               "programs until it is written.");
-  if (result.win32Error == ERROR_ACCESS_DENIED) {
+  // What the first place not written means to the user; the browser itself is installed.
+  switch (result.step) {
+    case InstallStep::kEmojiFont:
+      text->Append(" Web pages may not show emoji until it is written.");
+      break;
+    case InstallStep::kShortcuts:
+      text->Append(" The browser works without it: only a shortcut is missing.");
+      break;
+    default:
+      text->Append(" Windows may not offer Quorvella as a browser or list it under installed "
+                   "programs until it is written.");
+      break;
+  }
+  // Rights help the registration and the font, which go where administrators write. A link
+  // goes into the folder of one user or of all users: elevation may put it on another
+  // account's desktop, so the folder is what to look at.
+  if (result.win32Error == ERROR_ACCESS_DENIED && result.step == InstallStep::kShortcuts) {
+    text->Append("\nWindows denied setup access to that folder: check that it can be written, "
+                 "then run setup again.");
+  } else if (result.win32Error == ERROR_ACCESS_DENIED) {
     text->Append("\nWindows denied setup access: start setup as administrator to register it.");
   } else {
     text->Append("\nRun setup again to write what is missing.");

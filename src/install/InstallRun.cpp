@@ -47,6 +47,9 @@ class RunReporter {
     return false;
   }
 
+  // The step that failed first (kFolder while none has).
+  InstallStep FailedStep() const { return failed_.step; }
+
   // Ends the run with the failed step's result: the bar goes to 0.
   InstallResult Failed() const {
     Progress(0);
@@ -223,5 +226,8 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
   // What is left beside the folder counts first: the next run redoes the rest with it.
   if (!finished) return run.Failed();
   run.Progress(100);
-  return WritesResult(plan, 0);
+  // Marked with the step of the first place not written: what is missing follows from it.
+  InstallResult written = WritesResult(plan, 0);
+  written.step = run.FailedStep();
+  return written;
 }

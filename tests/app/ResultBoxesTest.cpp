@@ -60,10 +60,11 @@ InstallResult Incomplete(const wchar_t* detail) {
 
 // A result that names one place, with its error.
 InstallResult AtPlace(InstallStatus status, DWORD error, const wchar_t* place,
-                      unsigned failedWrites = 0) {
+                      unsigned failedWrites = 0, InstallStep step = InstallStep::kRegistration) {
   InstallResult result = Failed(status, error);
   wcsncpy(result.detail, place, MAX_PATH - 1);
   result.failedWrites = failedWrites;
+  result.step = step;
   return result;
 }
 
@@ -234,11 +235,22 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
            L"(Win32 error 1021), and 1 more place." + kUntilWritten +
            L"Run setup again to write what is missing.",
        MB_ICONWARNING},
-      {"installed, a single file not written",
-       AtPlace(InstallStatus::kPartlyInstalled, ERROR_FILE_NOT_FOUND, L"C:\\Dist\\NotoEmoji.ttf", 1),
+      {"installed, the font's file not written",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_FILE_NOT_FOUND, L"C:\\Dist\\NotoEmoji.ttf", 1,
+               InstallStep::kEmojiFont),
        L"C:\\Q", window, L"Quorvella Setup",
-       std::wstring(kPartlyLead) + L"Not written: \"C:\\Dist\\NotoEmoji.ttf\" (Win32 error 2)." +
-           kUntilWritten + L"Run setup again to write what is missing.",
+       std::wstring(kPartlyLead) + L"Not written: \"C:\\Dist\\NotoEmoji.ttf\" (Win32 error 2). " +
+           L"Web pages may not show emoji until it is written.\n" +
+           L"Run setup again to write what is missing.",
+       MB_ICONWARNING},
+      {"installed, only a link not written, where Windows denied access",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_ACCESS_DENIED, L"Q:\\Desktop\\Quorvella.lnk",
+               1, InstallStep::kShortcuts),
+       L"C:\\Q", window, L"Quorvella Setup",
+       std::wstring(kPartlyLead) + L"Not written: \"Q:\\Desktop\\Quorvella.lnk\" (Win32 error 5). " +
+           L"The browser works without it: only a shortcut is missing.\n" +
+           L"Windows denied setup access to that folder: check that it can be written, then run "
+           L"setup again.",
        MB_ICONWARNING},
       {"incomplete copy", Incomplete(L"data\\7\\file19.bin"), L"C:\\Q", window,
        L"Quorvella Setup",

@@ -143,7 +143,7 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
        L"Error. Win32 error code is 206"},
       {"installed, the font missing", toTarget + L" --install_emoji", noFont.folder, 8,
        kPartlyInstalledMeaning, kSetupCaption,
-       PartlyInstalledBox(target, noFont.font, ERROR_FILE_NOT_FOUND, 0).text},
+       PartlyInstalledBox(target, noFont.font, ERROR_FILE_NOT_FOUND, 0, NotWritten::kFont).text},
   };
   std::vector<std::wstring> earlierTree = ListTree(earlier);
   int index = 0;

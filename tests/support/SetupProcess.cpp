@@ -135,7 +135,7 @@ ExpectedBox NeedsAdministratorBox(const std::wstring& place) {
 }
 
 ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& first, DWORD error,
-                               unsigned more) {
+                               unsigned more, NotWritten what) {
   std::wstring text = L"Quorvella was installed into the folder \"" + target +
                       L"\", but setup could not write all of its registration with Windows, its "
                       L"shortcuts or its font.\nNot written: \"" +
@@ -143,11 +143,26 @@ ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& f
   if (more > 0) {
     text += L", and " + std::to_wstring(more) + (more == 1 ? L" more place" : L" more places");
   }
-  text += L". Windows may not offer Quorvella as a browser or list it under installed programs "
-          L"until it is written.\n";
-  text += error == ERROR_ACCESS_DENIED
-              ? L"Windows denied setup access: start setup as administrator to register it."
-              : L"Run setup again to write what is missing.";
+  switch (what) {
+    case NotWritten::kRegistration:
+      text += L". Windows may not offer Quorvella as a browser or list it under installed "
+              L"programs until it is written.\n";
+      break;
+    case NotWritten::kFont:
+      text += L". Web pages may not show emoji until it is written.\n";
+      break;
+    case NotWritten::kLink:
+      text += L". The browser works without it: only a shortcut is missing.\n";
+      break;
+  }
+  if (error != ERROR_ACCESS_DENIED) {
+    text += L"Run setup again to write what is missing.";
+  } else if (what == NotWritten::kLink) {
+    text += L"Windows denied setup access to that folder: check that it can be written, then run "
+            L"setup again.";
+  } else {
+    text += L"Windows denied setup access: start setup as administrator to register it.";
+  }
   return {kSetupCaption, text};
 }
 

@@ -144,9 +144,11 @@ ExpectedBox IncompleteBox(const std::wstring& relativePath);
 // An install for all users refused for want of administrator rights, naming the first place it
 // may not change.
 ExpectedBox NeedsAdministratorBox(const std::wstring& place);
+// What the first place an install could not write belongs to.
+enum class NotWritten { kRegistration, kFont, kLink };
 // The warning of an install into `target` that could not write `first` (with `error`) and
 // `more` further places.
 ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& first, DWORD error,
-                               unsigned more);
+                               unsigned more, NotWritten what = NotWritten::kRegistration);
 
 }  // namespace testing_support
