@@ -462,6 +462,17 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kClientKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
   if (key != nullptr) RegCloseKey(key);
 
+  // A run ended while it registered the browser: its client key is gone, its Add/Remove Programs
+  // entry is left. The upgrade still finds the install through the entry.
+  ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, kClientKey), ERROR_SUCCESS);
+  std::wstring entryLog = logs_ + L"\\entry-upgrade.log";
+  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", entryLog), distribution_.folder).exitCode,
+            1u);
+  EXPECT_TRUE(Holds(ReadLogEvents(entryLog), "Installing for all users into " + Narrow(machineTarget)));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, &key), ERROR_SUCCESS)
+      << "registered again";
+  if (key != nullptr) RegCloseKey(key);
+
   // A fresh machine: no registration, so no folder.
   RemoveRegistration();
   std::vector<std::wstring> before = ListTree(root_);
