@@ -173,6 +173,19 @@ void ComposeWin32Error(const InstallResult& result, WideText* text) {
   }
 }
 
+// Another setup at work on the folder, or a program holding an entry of the earlier install,
+// named where the run knows it.
+void ComposeInUse(const InstallResult& result, const wchar_t* targetFolder, WideText* text) {
+  if (result.anotherSetup) {
+    text->Append("Another run of setup is installing Quorvella into the folder \"");
+    AppendFolder(targetFolder, text);
+    text->Append("\" now. Please wait until it has ended, then run setup again.");
+    return;
+  }
+  text->Append(kClearingFailedText);
+  AppendEntry("\nIn use: \"", result.detail, text);
+}
+
 void ComposeIncomplete(const InstallResult& result, WideText* text) {
   text->Append("Quorvella could not be installed: the file \"");
   text->Append(result.detail);
@@ -308,7 +321,7 @@ bool ComposeFailureMessage(const InstallResult& result, const wchar_t* targetFol
       ComposeRefusal(result, targetFolder, &message->text);
       return true;
     case InstallStatus::kInUse:
-      message->text.Append(kClearingFailedText);
+      ComposeInUse(result, targetFolder, &message->text);
       message->style = MB_OK;
       return true;
     case InstallStatus::kNotEnoughSpace:

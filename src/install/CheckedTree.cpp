@@ -130,8 +130,6 @@ DWORD RenameThroughHandle(HANDLE entry, const wchar_t* to) {
   return SetInformation(entry, rename, bytes, kFileRenameInformation);
 }
 
-bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -162,7 +160,7 @@ void DeleteChildren(TreeDelete* tree) {
   tree->path.Truncate(pathLength);
   if (!search.Valid()) {
     DWORD error = GetLastError();
-    if (!IsGone(error)) tree->left.Note(LeftEntry::kError, error, tree->path.Get());
+    if (!IsGoneError(error)) tree->left.Note(LeftEntry::kError, error, tree->path.Get());
     return;
   }
   do {
@@ -187,7 +185,7 @@ bool OpenChecked(TreeDelete* tree, HANDLE opened, KernelHandle* entry) {
   entry->Reset(opened);
   if (!entry->Valid()) {
     DWORD error = GetLastError();
-    if (!IsGone(error)) tree->left.Note(LeftEntry::kError, error, tree->path.Get());
+    if (!IsGoneError(error)) tree->left.Note(LeftEntry::kError, error, tree->path.Get());
     return false;
   }
   if (!LeadsWhereItLies(entry->Get(), tree->expected.Get())) {
@@ -232,7 +230,7 @@ LeftEntry DeleteCheckedTree(const wchar_t* path, const wchar_t* finalPath) {
   DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
-    if (!IsGone(error)) tree.left.Note(LeftEntry::kError, error, path);
+    if (!IsGoneError(error)) tree.left.Note(LeftEntry::kError, error, path);
     return tree.left;
   }
   tree.path.Append(path);

@@ -61,12 +61,12 @@ bool IsRegisteredInstallLocation(const wchar_t* finalPath) {
 }
 
 InstallResult UnreadableRecord(const wchar_t* folder, DWORD error) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-    return StatusResult(InstallStatus::kInUse);
-  }
   WideText record(folder);
   record.Append(L"\\");
   record.Append(kInstallRecordName);
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return OpenFailure(error, record.Get());
+  }
   return Refusal(kTargetRecordUnreadable, record.Get());
 }
 
@@ -105,7 +105,8 @@ InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deleted
   scan.kept = &earlier->kept;
   DWORD error = WalkTree(target.path, VisitTopLevel, &scan);
   if (scan.outOfMemory) error = ERROR_NOT_ENOUGH_MEMORY;
-  if (error != ERROR_SUCCESS) return Win32Failure(error);
+  // A folder another program (another setup's checks) holds without sharing is in use.
+  if (error != ERROR_SUCCESS) return OpenFailure(error, target.path);
 
   if (record.found == RecordFound::kRead) {
     earlier->kind = EarlierKind::kRecorded;

@@ -65,6 +65,9 @@ struct InstallResult {
   // A second place, where a result names two (a name taken in both). Empty when none.
   wchar_t otherDetail[MAX_PATH] = {};
   unsigned failedWrites = 0;  // with kPartlyInstalled
+  // With kInUse: another setup is working on the install folder now (`detail` is its marker),
+  // rather than a program holding an entry (`detail` is the entry, where known).
+  bool anotherSetup = false;
 
   bool Succeeded() const { return status == InstallStatus::kSucceeded; }
 };
@@ -99,6 +102,11 @@ inline bool IsInUseError(DWORD error) {
          error == ERROR_ACCESS_DENIED;
 }
 
+// True for the errors of an entry that is not there (any more).
+inline bool IsGoneError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // True for the errors of a drive that is full (no free space, or no room left in its file
 // table or for another file).
 inline bool IsDiskFullError(DWORD error) {
@@ -106,10 +114,21 @@ inline bool IsDiskFullError(DWORD error) {
 }
 
 // The result of a failed open or move before anything changed: a sharing violation means
-// something holds the entry. Access denied stays an error here: the user may lack the rights.
-inline InstallResult OpenFailure(DWORD error) {
+// something holds the entry, which `entry` (may be null) names. Access denied stays an error
+// here: the user may lack the rights.
+inline InstallResult OpenFailure(DWORD error, const wchar_t* entry = nullptr) {
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-    return StatusResult(InstallStatus::kInUse);
+    InstallResult result = StatusResult(InstallStatus::kInUse);
+    if (entry != nullptr) (void)bounded::Copy(result.detail, entry);
+    return result;
   }
   return Win32Failure(error);
+}
+
+// Another setup holds its marker `marker` beside the install folder: it is working there now.
+inline InstallResult AnotherSetupRuns(const wchar_t* marker) {
+  InstallResult result = StatusResult(InstallStatus::kInUse);
+  result.anotherSetup = true;
+  (void)bounded::Copy(result.detail, marker);
+  return result;
 }

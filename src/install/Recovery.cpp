@@ -68,8 +68,10 @@ InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned) {
       if (PathExists(paths.setAside)) return Refusal(kTargetWorkFolderInTheWay, paths.setAside);
       return InstallResult();
     case MarkerFound::kForeign: return Refusal(kTargetWorkFolderInTheWay, paths.marker);
-    case MarkerFound::kInUse: return StatusResult(InstallStatus::kInUse);
-    case MarkerFound::kError: return Win32Failure(error);
+    case MarkerFound::kInUse: return AnotherSetupRuns(paths.marker);
+    // Gone since the run saw it: the setup that made it has just ended.
+    case MarkerFound::kError:
+      return IsGoneError(error) ? AnotherSetupRuns(paths.marker) : Win32Failure(error);
   }
   if (PathExists(paths.staged) && LeadsElsewhere(paths.staged, paths.stagedFinal)) {
     return Refusal(kTargetWorkFolderInTheWay, paths.staged);

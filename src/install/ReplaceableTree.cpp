@@ -22,7 +22,7 @@ InstallResult CheckEntry(TreeCheck* check, const wchar_t* path, const wchar_t* r
   if (!isFolder && !(attributes & FILE_ATTRIBUTE_READONLY)) access |= FILE_WRITE_DATA;
   DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (isFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
   KernelHandle entry(CreateFileW(path, access, 0, nullptr, OPEN_EXISTING, flags, nullptr));
-  if (!entry.Valid()) return OpenFailure(GetLastError());
+  if (!entry.Valid()) return OpenFailure(GetLastError(), path);
 
   check->expected.Truncate(check->expectedBase);
   check->expected.Append(relative, relativeLength);
@@ -77,6 +77,6 @@ InstallResult CheckReplaceableTree(const ReplaceableTree& tree) {
   KernelHandle folder(CreateFileW(tree.folder, DELETE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
-  if (!folder.Valid()) return OpenFailure(GetLastError());
+  if (!folder.Valid()) return OpenFailure(GetLastError(), tree.folder);
   return InstallResult();
 }

@@ -28,7 +28,7 @@ InstallResult Staging::Create(const OwnedEntries& owned) {
   if (error != ERROR_SUCCESS) {
     RemoveCreatedParents();
     // Another setup made it since this one looked.
-    if (error == ERROR_FILE_EXISTS) return StatusResult(InstallStatus::kInUse);
+    if (error == ERROR_FILE_EXISTS) return AnotherSetupRuns(paths_.marker);
     return Win32Failure(error);
   }
   return InstallResult();

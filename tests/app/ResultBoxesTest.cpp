@@ -150,6 +150,28 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, "
        L"close them and try again.",
        kNoIcon},
+      {"in use, naming the entry held",
+       [] {
+         InstallResult result = Failed(InstallStatus::kInUse, ERROR_SUCCESS);
+         wcsncpy(result.detail, L"C:\\Q\\old-only\\profile.dat", MAX_PATH - 1);
+         return result;
+       }(),
+       L"C:\\Q", window, L"Quorvella Setup",
+       L"Clearing of target directory failed. Quorvella is likely running or a file permission "
+       L"issue is occurring.\nCheck Task Manager's Processes tab for instances of chrome.exe, "
+       L"close them and try again.\nIn use: \"C:\\Q\\old-only\\profile.dat\".",
+       kNoIcon},
+      {"another setup at work on the folder",
+       [] {
+         InstallResult result = Failed(InstallStatus::kInUse, ERROR_SUCCESS);
+         result.anotherSetup = true;
+         wcsncpy(result.detail, L"C:\\Q.~setup", MAX_PATH - 1);
+         return result;
+       }(),
+       L"C:\\Q", window, L"Quorvella Setup",
+       L"Another run of setup is installing Quorvella into the folder \"C:\\Q\" now. Please wait "
+       L"until it has ended, then run setup again.",
+       kNoIcon},
       {"not enough space", NoSpace(300 * kMegabyte + 1, 120 * kMegabyte + kMegabyte / 2),
        L"E:\\Apps\\Quorvella", window, L"Quorvella Setup",
        L"Quorvella cannot be installed into the folder \"E:\\Apps\\Quorvella\": there is not "

@@ -462,7 +462,9 @@ TEST_F(InstallEngineTest, TheMarkerOfAnotherRunningSetupStopsTheRunAndStays) {
   WriteTextFile(marker, kMarkerText);
   // The running setup keeps its marker open, sharing reading only.
   HeldFile held(marker, GENERIC_WRITE, FILE_SHARE_READ);
-  ExpectFailed(target, InstallStatus::kInUse);
+  RunSeen seen = ExpectFailed(target, InstallStatus::kInUse);
+  EXPECT_TRUE(seen.result.anotherSetup);
+  EXPECT_EQ(std::wstring(seen.result.detail), marker);
 }
 
 // Wine's shell copy skips a payload file that another program holds open without sharing and
@@ -481,11 +483,15 @@ TEST_F(InstallEngineTest, AProgramOfTheEarlierInstallRunningStopsTheRunUntilItEn
   for (const wchar_t* program : {L"chrome.exe", L"uninstall.exe"}) {
     SCOPED_TRACE(Narrow(program));
     SuspendedProgram running(target + L"\\" + program);
-    ExpectFailed(target, InstallStatus::kInUse);
+    RunSeen seen = ExpectFailed(target, InstallStatus::kInUse);
+    EXPECT_EQ(std::wstring(seen.result.detail), target + L"\\" + program);
+    EXPECT_FALSE(seen.result.anotherSetup);
   }
   {
-    HeldFile held(target + L"\\132.0.6834.226\\resources.pak", GENERIC_READ, FILE_SHARE_READ);
-    ExpectFailed(target, InstallStatus::kInUse);
+    std::wstring pak = target + L"\\132.0.6834.226\\resources.pak";
+    HeldFile held(pak, GENERIC_READ, FILE_SHARE_READ);
+    RunSeen seen = ExpectFailed(target, InstallStatus::kInUse);
+    EXPECT_EQ(std::wstring(seen.result.detail), pak);
   }
   ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
 }

@@ -99,7 +99,7 @@ TEST_F(InstallRunTest, AFileHeldOpenStopsTheClearingWithItsMessage) {
     SCOPED_TRACE(Narrow(locked));
     HANDLE file = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SetupOutcome outcome = Install(earlier, {ClearingFailedBox()});
+    SetupOutcome outcome = Install(earlier, {ClearingFailedBox(locked)});
     CloseHandle(file);
     EXPECT_EQ(outcome.exitCode, kExitInUse);
     EXPECT_EQ(ListTreeWithContents(earlier), before) << "nothing may be deleted or copied";

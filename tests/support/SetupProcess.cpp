@@ -103,7 +103,11 @@ ExpectedBox RefusalBox(const std::wstring& target, const std::wstring& reason) {
   return box;
 }
 
-ExpectedBox ClearingFailedBox() { return {kSetupCaption, kClearingFailedText}; }
+ExpectedBox ClearingFailedBox() { return {kSetupCaption, kClearingFailedText, IDOK, true}; }
+
+ExpectedBox ClearingFailedBox(const std::wstring& held) {
+  return {kSetupCaption, std::wstring(kClearingFailedText) + L"\nIn use: \"" + held + L"\"."};
+}
 
 ExpectedBox Win32ErrorBox() { return {L"Error", L"Error. Win32 error code is ", IDOK, true}; }
 

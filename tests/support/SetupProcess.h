@@ -133,6 +133,8 @@ ExpectedBox RefusalBox(const std::wstring& target);
 ExpectedBox RefusalBox(const std::wstring& target, const std::wstring& reason);
 // A file of the earlier install in use: the clearing message.
 ExpectedBox ClearingFailedBox();
+// The same, naming the entry something holds.
+ExpectedBox ClearingFailedBox(const std::wstring& held);
 // A Win32 error report, whatever its code.
 ExpectedBox Win32ErrorBox();
 // Too little space on the drive of `target`: both figures in whole MB.
