@@ -285,6 +285,14 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
   return true;
 }
 
+const wchar_t* SetupLogPath() {
+  if (!g_lockMade) return nullptr;
+  EnterCriticalSection(&g_lock);
+  const wchar_t* path = g_path;
+  LeaveCriticalSection(&g_lock);
+  return path;
+}
+
 void CloseSetupLog() {
   if (!g_lockMade) return;
   EnterCriticalSection(&g_lock);

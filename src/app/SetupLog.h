@@ -21,6 +21,10 @@
 // start-up, before any other thread exists.
 bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder = nullptr);
 
+// The full path of the open log (its final path where Windows can tell it), or null. It stays
+// valid until CloseSetupLog.
+const wchar_t* SetupLogPath();
+
 // Closes the log; lines after it are dropped.
 void CloseSetupLog();
 

@@ -10,6 +10,7 @@
 #include "app/InstallWorker.h"
 #include "app/MessageBoxes.h"
 #include "app/SetupControls.h"
+#include "app/SetupLog.h"
 #include "app/SetupState.h"
 #include "app/SetupText.h"
 #include "app/StartupMove.h"
@@ -132,6 +133,7 @@ void OnOk(HWND window) {
   request.noRegistryWrites = IsChecked(g_noRegistryCheck);
   request.stillwrenMode = IsChecked(g_stillwrenCheck);
   request.classicTheme = IsChecked(g_classicCheck);
+  request.logFile = SetupLogPath();
   DisableInputControls(&g_inputBeforeRun);
   // Every run starts the bar from 0, which its positions are then only allowed to raise.
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);

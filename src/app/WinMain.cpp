@@ -110,6 +110,7 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   request.noRegistryWrites = options.noRegistryWrites != 0;
   request.stillwrenMode = options.stillwrenMode != 0;
   request.classicTheme = options.classicTheme != 0;
+  request.logFile = SetupLogPath();
   InstallObserver observer;
   observer.stepEnded = LogStepEnded;
   observer.note = LogNote;

@@ -1,31 +1,36 @@
 #include "install/EarlierInstall.h"
 
+#include <cwchar>
+
 #include "common/WideText.h"
 #include "install/FinalPath.h"
 #include "install/InstallRecord.h"
 #include "install/ReplaceableTree.h"
+#include "install/TargetPathRules.h"
 #include "install/TreeWalk.h"
 #include "registry/EarlierRegistration.h"
 
 namespace {
 
-// The top-level entries of the walked folder, each into `owned` when the record does not name
-// it (or into `owned` when there is no record).
+// The top-level entries of the walked folder, each into `owned` when the record names it (all of
+// them when there is no record), else into `kept`; the run's own log always into `kept`.
 struct TopLevelScan {
   const NameList* recorded = nullptr;  // null: no record
   NameList* owned = nullptr;
   NameList* kept = nullptr;
-  size_t count = 0;
+  const wchar_t* ownLogName = nullptr;  // the run's log, when it lies at the top of the folder
+  size_t count = 0;                     // the entries there, the run's log left out
   bool outOfMemory = false;
 };
 
 WalkNext VisitTopLevel(void* context, const TreeEntry& entry) {
   TopLevelScan* scan = static_cast<TopLevelScan*>(context);
-  ++scan->count;
   const wchar_t* name = entry.Relative();
+  bool ownLog = scan->ownLogName != nullptr && SamePath(name, scan->ownLogName);
+  if (!ownLog) ++scan->count;
   NameList* list = scan->kept;
-  if (scan->recorded == nullptr || scan->recorded->Contains(name) ||
-      SamePath(name, kInstallRecordName)) {
+  if (!ownLog && (scan->recorded == nullptr || scan->recorded->Contains(name) ||
+                  SamePath(name, kInstallRecordName))) {
     list = scan->owned;
   }
   if (!list->Add(name)) {
@@ -33,6 +38,18 @@ WalkNext VisitTopLevel(void* context, const TreeEntry& entry) {
     return WalkNext::kStop;
   }
   return WalkNext::kSkipBelow;
+}
+
+// The name of `file` when it lies directly in the folder whose final path is `folderFinal`,
+// else null.
+const wchar_t* NameInFolder(const wchar_t* file, const wchar_t* folderFinal) {
+  if (file == nullptr || folderFinal[0] == L'\0' || !IsSameOrInside(file, folderFinal)) {
+    return nullptr;
+  }
+  const wchar_t* name = file + wcslen(folderFinal);
+  if (*name != L'\\') return nullptr;
+  ++name;
+  return *name != L'\0' && wcschr(name, L'\\') == nullptr ? name : nullptr;
 }
 
 // True when the file `name` exists directly in `folder` and is not a folder.
@@ -79,7 +96,7 @@ bool HoldsReadableRecord(const wchar_t* folder) {
 }
 
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
-                                    EarlierInstall* earlier) {
+                                    const wchar_t* ownLog, EarlierInstall* earlier) {
   earlier->kind = EarlierKind::kNothing;
   earlier->owned.known = true;
   if (!target.exists) {
@@ -103,6 +120,7 @@ InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deleted
   scan.recorded = record.found == RecordFound::kRead ? &record.names : nullptr;
   scan.owned = &earlier->owned.names;
   scan.kept = &earlier->kept;
+  scan.ownLogName = NameInFolder(ownLog, target.finalPath);
   DWORD error = WalkTree(target.path, VisitTopLevel, &scan);
   if (scan.outOfMemory) error = ERROR_NOT_ENOUGH_MEMORY;
   // A folder another program (another setup's checks) holds without sharing is in use.

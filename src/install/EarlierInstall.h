@@ -36,8 +36,10 @@ struct EarlierInstall {
 // kTargetNotEarlierInstall,
 // kTargetRecordUnreadable (naming the record), kInUse for a record another program holds, or
 // what the tree check finds.
+// `ownLog` (may be null) is the run's log: where it lies at the top of an install folder that
+// holds nothing else, the folder counts as empty, and the log as an entry of the user's there.
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
-                                    EarlierInstall* earlier);
+                                    const wchar_t* ownLog, EarlierInstall* earlier);
 
 // True when `folder` holds a record that reads as one: a complete install of setup's.
 bool HoldsReadableRecord(const wchar_t* folder);

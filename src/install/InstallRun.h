@@ -18,6 +18,9 @@ struct InstallRequest {
   bool noRegistryWrites = false;  // no removal of earlier registrations, no registration
   bool stillwrenMode = false;     // passed on to the shortcuts
   bool classicTheme = false;      // passed on to the shortcuts
+  // The full path of this run's own log, or null: a log inside the install folder is setup's
+  // own file there, which alone does not make the folder one that is not an earlier install.
+  const wchar_t* logFile = nullptr;
 };
 
 // Where a run reports to; every member may be null. The calls come from the thread that runs

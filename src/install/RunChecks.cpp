@@ -186,7 +186,8 @@ InstallResult CheckRun(RunPlan* plan) {
   payloadWork.facts = &plan->payload;
   plan->helper.Offer(PayloadWork::Run, &payloadWork);
   size_t stagedLength = plan->paths.StagedLength();
-  InstallResult inspected = InspectEarlierInstall(plan->target, stagedLength, &plan->earlier);
+  InstallResult inspected =
+      InspectEarlierInstall(plan->target, stagedLength, plan->request.logFile, &plan->earlier);
   plan->helper.TakeOrWait();
 
   const PayloadFacts& facts = plan->payload;

@@ -637,4 +637,18 @@ TEST_F(UnattendedDeploymentTest, ALogInsideTheInstallFolderStopsNothingAndMovesW
   EXPECT_EQ(events.back(), ExitEvent(1, "unattended install succeeded"));
 }
 
+// A log inside the install folder when that folder is new or empty: setup's own log is no entry of
+// the user's that makes the folder unusable, now or for the next run.
+TEST_F(UnattendedDeploymentTest, ALogInsideAnEmptyInstallFolderStopsNothing) {
+  std::wstring target = root_ + L"\\Apps\\Quorvella";
+  CreateFolders(target);
+  std::wstring log = target + L"\\setup.log";
+  std::wstring command = L"--silent --no_registry_writes " + Quoted(L"--path=", target);
+  EXPECT_EQ(RunSetup(command + L" " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"setup.log"}));
+  std::vector<std::string> events = ReadLogEvents(log);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), ExitEvent(1, "unattended install succeeded"));
+}
+
 }  // namespace
