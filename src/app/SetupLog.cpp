@@ -253,14 +253,11 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
                 GetFileInformationByHandle(file.Get(), &information) &&
                 !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
   // The text checks above read the name as given; the same place has other names ("\\?\" and
-  // "\??\" forms, links, a trailing dot or blank that Windows drops). Where Windows can tell,
-  // the file's final path decides again, and it is also the name later lines are written to.
+  // "\??\" forms, links, a trailing dot or blank that Windows drops). Where Windows tells the
+  // file's final path, that decides again, and it is also the name later lines are written to.
   wchar_t finalPath[kFinalPathCapacity] = {};
-  bool final = usable && FinalPathsAvailable();
-  if (final) {
-    usable = FinalPathOf(file.Get(), finalPath, kFinalPathCapacity) &&
-             !NamesSetupsOwnFile(finalPath) && !LiesInside(finalPath, payloadFolder);
-  }
+  bool final = usable && FinalPathOf(file.Get(), finalPath, kFinalPathCapacity);
+  if (final) usable = !NamesSetupsOwnFile(finalPath) && !LiesInside(finalPath, payloadFolder);
   if (!usable) {
     // A file this run made for nothing goes again; the folder is as it was.
     if (created) (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
