@@ -142,7 +142,8 @@ bool CheckInstallFolderParent(const wchar_t* targetFolder, RightsCheck& check) {
     bool isRoot = false;
     if (!OpenablePrefix(normalized, length, folder, MAX_PATH, &isRoot)) break;
     DWORD attributes = GetFileAttributesW(folder);
-    bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool isFolder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (isFolder || isRoot) return check.Decide(CheckFolderWriteAccess(folder), folder);
   }
   return check.Decide(ERROR_PATH_NOT_FOUND, folder[0] != L'\0' ? folder : normalized);

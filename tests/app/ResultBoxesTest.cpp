@@ -269,7 +269,8 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        AtPlace(InstallStatus::kPartlyInstalled, ERROR_ACCESS_DENIED, L"Q:\\Desktop\\Quorvella.lnk",
                1, InstallStep::kShortcuts),
        L"C:\\Q", window, L"Quorvella Setup",
-       std::wstring(kPartlyLead) + L"Not written: \"Q:\\Desktop\\Quorvella.lnk\" (Win32 error 5). " +
+       std::wstring(kPartlyLead) +
+           L"Not written: \"Q:\\Desktop\\Quorvella.lnk\" (Win32 error 5). " +
            L"The browser works without it: only a shortcut is missing.\n" +
            L"Windows denied setup access to that folder: check that it can be written, then run "
            L"setup again.",

@@ -468,7 +468,8 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   std::wstring entryLog = logs_ + L"\\entry-upgrade.log";
   EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", entryLog), distribution_.folder).exitCode,
             1u);
-  EXPECT_TRUE(Holds(ReadLogEvents(entryLog), "Installing for all users into " + Narrow(machineTarget)));
+  EXPECT_TRUE(
+      Holds(ReadLogEvents(entryLog), "Installing for all users into " + Narrow(machineTarget)));
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, &key), ERROR_SUCCESS)
       << "registered again";
   if (key != nullptr) RegCloseKey(key);

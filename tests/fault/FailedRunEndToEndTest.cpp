@@ -1,7 +1,8 @@
 // Runs that cannot complete: a drive too small for the payload, a drive out of inodes, a payload
 // file nobody may read, a folder under a file (refused by name before anything changes), a
-// read-only drive. Each ends with one box and the failure's exit code, leaves the earlier install exactly as it was and nothing of its own beside
-// it, and once the cause is gone the same run goes through.
+// read-only drive. Each ends with one box and the failure's exit code, leaves the earlier install
+// exactly as it was and nothing of its own beside it, and once the cause is gone the same run goes
+// through.
 #include <windows.h>
 
 #include <string>

@@ -727,6 +727,13 @@ TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInsta
 // the user made an entry of the name of one set aside. The next run refuses, naming what is in
 // the way, and keeps everything.
 TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
+  // The run refuses, naming the user's entry `name` left aside and the install's of that name.
+  auto ExpectLeftAside = [this](const std::wstring& target, const std::wstring& name) {
+    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+    EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
+    EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\" + name);
+    EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\" + name);
+  };
   const std::wstring earlier = root_ + L"\\earlier";
   MakeEarlierInstall(earlier);
   auto copy = [](const std::wstring& from, const std::wstring& to) {
@@ -753,10 +760,7 @@ TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
     copy(earlier, target + L".~old");
     copy(earlier, target);
     WriteTextFile(target + L"\\notes.txt", "notes written since");
-    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
-    EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\notes.txt");
-    EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\notes.txt");
+    ExpectLeftAside(target, L"notes.txt");
   }
   {
     SCOPED_TRACE("an entry of the user's set aside under a name the install's record lists");
@@ -773,10 +777,7 @@ TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
     ASSERT_TRUE(DeleteFileW((target + L"\\" + kInstallRecordName).c_str()));
     WriteInstallRecord(target, names);
     WriteTextFile(target + L".~old\\extra.pak", "mine");
-    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
-    EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\extra.pak");
-    EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\extra.pak");
+    ExpectLeftAside(target, L"extra.pak");
     EXPECT_EQ(ReadTextFile(target + L".~old\\extra.pak"), "mine");
 
     // Renamed as the box asks, it goes into the install under its new name, and stays there.
