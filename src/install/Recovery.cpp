@@ -85,7 +85,7 @@ InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned) {
 }  // namespace
 
 InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
-                              const RenameHook& hook) {
+                              const RenameHook& hook, RecoveryDone* done) {
   OwnedEntries owned;
   InstallResult result = CheckOwnership(paths, &owned);
   if (!result.Succeeded() || !PathExists(paths.marker)) return result;
@@ -109,6 +109,12 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
       LeftEntry moved = RetryWhileInUse(
           [&]() { return RenameChecked(back, backFinal, target.path, false, hook); });
       if (moved.Any()) return LeftResult(moved);
+      if (back == paths.staged) {
+        done->newPutInPlace = true;
+        stagedThere = false;
+      } else {
+        done->earlierPutBack = true;
+      }
     }
   } else if (setAsideThere && (stagedThere || !HoldsReadableRecord(target.path))) {
     // After a finished swap the install folder holds the new install with its record, and
@@ -119,11 +125,13 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
   LeftEntry left = RetryWhileInUse(
       [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); });
   if (left.Any()) return LeftResult(left);
+  done->stagedDeleted = stagedThere;
   if (setAsideThere) {
     result = FindOwnedEntries(paths, &owned);
     if (!result.Succeeded()) return result;
     left = FinishReplacement(target.path, paths, owned, hook);
     if (left.Any()) return LeftResult(left);
+    done->setAsideCleared = true;
   }
   KernelHandle marker(CreateFileW(paths.marker, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -22,5 +22,14 @@
 // - a set-aside install whose record cannot be read: kTargetRecordUnreadable.
 // kInUse when another setup runs or something holds an entry. Afterwards the install folder may
 // exist where it did not before: resolve it again.
+//
+// `done` receives what it did, also when it stopped part-way, for the log.
+struct RecoveryDone {
+  bool newPutInPlace = false;      // the complete staged install went into the folder's place
+  bool earlierPutBack = false;     // the set-aside install went back into the folder's place
+  bool stagedDeleted = false;      // a staged install (a copy not put in place) was deleted
+  bool setAsideCleared = false;    // the set-aside install was cleared away, the user's entries
+                                   // moved into the install
+};
 InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
-                              const RenameHook& hook);
+                              const RenameHook& hook, RecoveryDone* done);

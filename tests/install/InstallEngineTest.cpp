@@ -217,7 +217,7 @@ class InstallEngineTest : public testing::Test {
   }
 
   // A run that must succeed and leave `expected` in `target` and nothing beside it.
-  void ExpectInstalled(const std::wstring& target, const std::vector<std::wstring>& expected) {
+  RunSeen ExpectInstalled(const std::wstring& target, const std::vector<std::wstring>& expected) {
     RunSeen seen = Run(target);
     EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
     ExpectSuccessProgress(seen.progress);
@@ -225,6 +225,7 @@ class InstallEngineTest : public testing::Test {
     EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames());
     std::wstring parent = target.substr(0, target.find_last_of(L'\\'));
     EXPECT_EQ(StagingIn(parent), std::vector<std::wstring>()) << "left beside the folder";
+    return seen;
   }
 
   // A run that must fail with `status` and leave the whole test folder as it was.
@@ -414,14 +415,26 @@ TEST_F(InstallEngineTest, TheNextRunPutsRightWhatAnEndedRunLeftBesideTheFolder) 
     bool newComplete;  // "new" holds a complete copy with its record
     bool newPartial;   // "new" holds part of a copy
     bool oldThere;     // "old" holds the earlier install
+    std::vector<std::wstring> logged;  // what the log says the recovery did, in its order
   };
+  const std::wstring newInPlace = L"the new install it had made complete was put in the install "
+                                  L"folder's place.";
+  const std::wstring earlierBack = L"the earlier install it had set aside was put back in the "
+                                   L"install folder's place.";
+  const std::wstring copyDeleted = L"the copy it had made beside the install folder, never put in "
+                                   L"place, was deleted.";
+  const std::wstring cleared = L"the earlier install it had set aside was cleared away, and the "
+                               L"entries of yours in it were moved into the install.";
   const Case cases[] = {
-      {"ended during the copy", true, false, true, false},
-      {"ended before the swap, the copy complete", true, true, false, false},
-      {"ended after moving the earlier install aside", false, true, false, true},
-      {"ended after moving it aside with the copy incomplete", false, false, true, true},
-      {"ended after the swap, before the earlier install was deleted", true, false, false, true},
-      {"ended after making the marker", true, false, false, false},
+      {"ended during the copy", true, false, true, false, {copyDeleted}},
+      {"ended before the swap, the copy complete", true, true, false, false, {copyDeleted}},
+      {"ended after moving the earlier install aside", false, true, false, true,
+       {newInPlace, cleared}},
+      {"ended after moving it aside with the copy incomplete", false, false, true, true,
+       {earlierBack, copyDeleted}},
+      {"ended after the swap, before the earlier install was deleted", true, false, false, true,
+       {cleared}},
+      {"ended after making the marker", true, false, false, false, {}},
   };
   const std::wstring earlier = root_ + L"\\earlier";
   MakeEarlierInstall(earlier);
@@ -451,8 +464,13 @@ TEST_F(InstallEngineTest, TheNextRunPutsRightWhatAnEndedRunLeftBesideTheFolder) 
       if (c.newPartial) DeleteFileW((staged + L"\\uninstall.exe").c_str());
     }
 
-    ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
+    RunSeen seen = ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
     EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+    std::vector<std::wstring> logged;
+    for (const std::wstring& text : c.logged) {
+      logged.push_back(L"An earlier run of setup was ended part-way: " + text);
+    }
+    EXPECT_EQ(seen.notes, logged);
   }
 }
 
