@@ -33,9 +33,8 @@ struct EarlierInstall {
 // Classifies what is at `target` into `earlier` and checks, entry by entry, that all of it can
 // be moved aside and deleted (ReplaceableTree.h); `deletedAtLength` is the length of the path
 // where it will be deleted. Returns success, kTargetIsFile, kTargetUnderFile (naming the file),
-// kTargetNotEarlierInstall,
-// kTargetRecordUnreadable (naming the record), kInUse for a record another program holds, or
-// what the tree check finds.
+// kTargetNotEarlierInstall, kTargetRecordUnreadable (naming the record), kInUse for a record or
+// folder another program holds (naming it), or what the tree check finds.
 // `ownLog` (may be null) is the run's log: where it lies at the top of an install folder that
 // holds nothing else, the folder counts as empty, and the log as an entry of the user's there.
 InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
