@@ -77,8 +77,9 @@ const RefusalReason kRefusalReasons[] = {
      "now holds something setup did not make. Setup keeps both installs beside it (the "
      "folder's name followed by .~new and .~old). Please move the folder away."},
     {kTargetKeptEntryLeftAside, RefusalEnd::kMendFirst,
-     "an earlier run of setup set an entry of yours aside, and the browser's install uses that "
-     "name. Please move the entry of yours to another place, or rename it."},
+     "an earlier run of setup set an entry of yours aside, and its name in the install folder "
+     "is taken, by another entry there or by one of the browser's. Please move the entry of "
+     "yours to another place, or rename it."},
 };
 
 const RefusalReason* FindReason(TargetRefusal refusal) {
@@ -125,7 +126,7 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
   bool twoPlaces = result.otherDetail[0] != L'\0';
   AppendEntry(twoPlaces ? "\nThe entry of yours: \"" : "\nThe entry in question: \"",
               result.detail, text);
-  AppendEntry("\nThe browser's entry of that name: \"", result.otherDetail, text);
+  AppendEntry("\nThe place it would take: \"", result.otherDetail, text);
   if (reason != nullptr && reason->end == RefusalEnd::kMendFirst) {
     text->Append("\nThen try again.");
   } else {
@@ -200,7 +201,8 @@ void AppendWhyLeft(const InstallResult& result, WideText* text) {
     text->Append("It is a link, and setup never deletes or moves anything through a link. "
                  "Please move the link where you want it or delete it");
   } else if (result.refusal == kTargetKeptEntryLeftAside) {
-    text->Append("It is an entry of yours, and the browser's install uses that name");
+    text->Append("It is an entry of yours, and its name in the install folder is taken, by "
+                 "another entry there or by one of the browser's");
     AppendEntry(": \"", result.otherDetail, text);
     text->Append(" Please move the entry of yours to another place, or rename it");
   } else if (IsInUseError(result.win32Error)) {

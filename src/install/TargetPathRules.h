@@ -30,8 +30,9 @@ enum TargetRefusal {
   // Something setup did not make stands in the install folder's place while the installs an
   // ended run set aside wait beside it: `detail` names the folder.
   kTargetNotSetupsInstall,
-  // An entry of the user's, set aside by an ended run, cannot go back: the install's record lists
-  // an entry of that name. `detail` is where it waits, `otherDetail` the install's entry.
+  // An entry of the user's, set aside by an ended run, cannot go back: an entry of that name is
+  // there again, or the install's record lists one. `detail` is where it waits, `otherDetail`
+  // the place it would take.
   kTargetKeptEntryLeftAside,
   // A part of the path that exists is a file, not a folder: `detail` names it.
   kTargetUnderFile,

@@ -127,10 +127,11 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        }(),
        L"C:\\Q", window, L"Quorvella Setup",
        L"Quorvella cannot be installed into the folder \"C:\\Q\": an earlier run of setup set an "
-       L"entry of yours aside, and the browser's install uses that name. Please move the entry "
-       L"of yours to another place, or rename it.\n"
+       L"entry of yours aside, and its name in the install folder is taken, by another entry "
+       L"there or by one of the browser's. Please move the entry of yours to another place, or "
+       L"rename it.\n"
        L"The entry of yours: \"C:\\Q.~old\\notes.txt\".\n"
-       L"The browser's entry of that name: \"C:\\Q\\notes.txt\".\n"
+       L"The place it would take: \"C:\\Q\\notes.txt\".\n"
        L"Then try again.",
        MB_ICONERROR},
       {"a drive that does not exist", Refused(kTargetNoSuchDrive), L"W:\\Apps\\Q", window,
