@@ -40,6 +40,9 @@ class InstallWorker {
   // Waits for the thread to end and closes its handle; for kRunEndedMessage. Afterwards
   // Result() holds how the run ended. Does nothing when no thread runs.
   void Join();
+  // Waits for the thread to end without joining it, so that kRunEndedMessage still shows how
+  // the run ended. Does nothing when no thread runs.
+  void WaitForEnd() const { thread_.Wait(); }
   const InstallResult& Result() const { return result_; }
   // The folder text the run was given; "" when idle.
   const wchar_t* Folder() const {

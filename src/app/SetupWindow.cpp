@@ -221,6 +221,15 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kRunEndedMessage:
       OnRunEnded(window);
       return 0;
+    case WM_QUERYENDSESSION:
+      // Ending the session now would cut the install off part-way: Windows is asked to wait.
+      if (g_worker.Running()) return FALSE;
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_ENDSESSION:
+      // The session ends all the same, and Windows may end the process once this returns: the
+      // install ends first. Should the process live on, the run's box still follows.
+      if (wParam != FALSE) g_worker.WaitForEnd();
+      return 0;
     case WM_CLOSE:
       // The close box asks nothing; during a run it does nothing either.
       if (!g_worker.Busy()) DestroyWindow(window);

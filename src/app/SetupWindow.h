@@ -7,7 +7,8 @@
 // Handles WM_CREATE (start-up move, proposed folder, controls), WM_COMMAND (check boxes, scope
 // radio buttons, OK starts the install, Cancel asks first), the install worker's messages,
 // WM_CLOSE and WM_DESTROY, returning 0 for each; everything else goes to DefWindowProcW. Every
-// way out posts WM_QUIT with 0.
+// way out posts WM_QUIT with 0. While the install runs, the window answers WM_QUERYENDSESSION
+// with FALSE, and WM_ENDSESSION for a session that ends returns only once the run has ended.
 //
 // OK runs the install on a worker thread. Until its result has been shown, every input control
 // is disabled, WM_COMMAND and the close box do nothing, and the window keeps handling messages

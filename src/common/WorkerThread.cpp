@@ -18,6 +18,10 @@ void WorkerThread::StartOrRunHere(Work work, void* context) {
   if (!Start(work, context)) work(context);
 }
 
+void WorkerThread::Wait() const {
+  if (thread_.Valid()) WaitForSingleObject(thread_.Get(), INFINITE);
+}
+
 void WorkerThread::Join() {
   if (!thread_.Valid()) return;
   DWORD lastError = GetLastError();

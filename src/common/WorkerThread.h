@@ -23,6 +23,8 @@ class WorkerThread {
   void StartOrRunHere(Work work, void* context);
   // Waits until the work has ended; at once when none runs. Keeps the caller's last error.
   void Join();
+  // Waits until the work has ended, keeping the thread: Running() stays true until Join.
+  void Wait() const;
   // True from a successful Start until Join.
   bool Running() const { return thread_.Valid(); }
 

@@ -1,6 +1,7 @@
 // The setup window while it installs a payload of a few thousand files, watched from another
 // process: it answers every probe and can be moved, its bar follows the copy and never goes
-// back, OK stays disabled, and the run ends with the same box and files as always.
+// back, OK stays disabled, and the run ends with the same box and files as always. And the
+// session ending during such a run: the run is not cut off part-way.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -147,6 +148,67 @@ TEST(SetupWindowResponsivenessTest, TheWindowAnswersAndItsBarFollowsTheCopyWhile
   EXPECT_EQ(setup.ExitCode(), 0u);
   EXPECT_TRUE(setup.UnansweredBoxes().empty());
   EXPECT_EQ(ListTree(target), With(ListTree(distribution.payload), {kInstallRecordName}));
+}
+
+// Windows asks every window before it ends the session, then ends the process once the window
+// has handled WM_ENDSESSION. During the install the window asks Windows to wait; a session that
+// ends all the same gets its answer only once the install is whole. Where the process lives on
+// (Restart Manager asked the window to close), the run still ends with its box.
+TEST(SetupWindowResponsivenessTest, AnEndingSessionWaitsForTheRunningInstall) {
+  const struct {
+    const char* name;
+    bool processEnded;  // as Windows ends it once WM_ENDSESSION has been answered
+  } cases[] = {{"the session ends", true}, {"the process lives on", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveInstallTraces();
+    std::wstring root = FreshTestFolder();
+    Distribution distribution = MakeDistribution(root + L"\\dist");
+    AddPayloadFiles(distribution.payload, 1500);
+    std::wstring target = root + L"\\target";
+    const std::vector<std::wstring> installed =
+        With(ListTree(distribution.payload), {kInstallRecordName});
+
+    SetupProcess setup(L"", distribution.folder);
+    HWND window = setup.WaitForWindow(L"MyWindowClass");
+    ASSERT_NE(window, nullptr);
+    HWND bar = ControlOfClass(window, PROGRESS_CLASSW);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer),
+              0);
+    EXPECT_NE(answer, 0u) << "the window held the session up before any install";
+
+    SetText(ControlOfClass(window, L"Edit"), target);
+    Click(Button(window, kIdNoRegistry));
+    PostClick(Button(window, kIdOk));
+    // The copy is under way once the bar has passed 10.
+    ULONGLONG deadline = GetTickCount64() + 60000;
+    while (ProgressPosition(bar) <= 10 && GetTickCount64() < deadline) Sleep(5);
+    ASSERT_GT(ProgressPosition(bar), 10) << "the copy did not start";
+    ASSERT_LT(ProgressPosition(bar), 50) << "the copy was over before the session ended";
+
+    answer = 1;
+    ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer),
+              0);
+    EXPECT_EQ(answer, 0u) << "the window let the session end during the install";
+    ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 240000, &answer),
+              0)
+        << "WM_ENDSESSION unanswered";
+    if (c.processEnded) {
+      EXPECT_TRUE(setup.Terminate()) << "setup ended by itself";
+    }
+    EXPECT_EQ(ListTree(target), installed);
+    for (const wchar_t* beside : {L".~setup", L".~new", L".~old"}) {
+      EXPECT_FALSE(PathExists(target + beside)) << Narrow(beside) << " left beside the folder";
+    }
+    if (c.processEnded) continue;
+    MessageBoxSeen box = setup.WaitForMessageBox(60000);
+    ASSERT_NE(box.box, nullptr) << "no box after the session's end";
+    EXPECT_EQ(Narrow(box.text), "Quorvella setup has successfully completed.");
+    SetupProcess::Answer(box.box, IDOK);
+    ASSERT_TRUE(setup.WaitForExit());
+    EXPECT_EQ(setup.ExitCode(), 0u);
+  }
 }
 
 }  // namespace
