@@ -8,6 +8,7 @@
 #include "common/BoundedString.h"
 #include "common/Handles.h"
 #include "common/SystemLibraries.h"
+#include "install/FinalPath.h"
 
 namespace {
 
@@ -65,6 +66,37 @@ void ReportAll(const PlannedLink (&links)[kLinkCount], DWORD error, WriteFailure
   for (const PlannedLink& link : links) {
     if (link.usable) ReportWriteFailure(failures, link.path, error);
   }
+}
+
+// True when what lies at the link's name may be replaced: nothing, or a plain file there and
+// nowhere else. The save writes through whatever lies at the name, so a link to another file or
+// to none yet, a file with other names (a hard link) or a folder is left and reported instead.
+bool MayReplace(const PlannedLink& link) {
+  KernelHandle file(OpenToQuery(link.path));
+  if (!file.Valid()) {
+    // Nothing that opens: only a link that leads nowhere stops a new file of the name, and
+    // that file goes again as its handle closes.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return true;
+    KernelHandle made(CreateFileW(link.path, DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return made.Valid() || GetLastError() != ERROR_FILE_EXISTS;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file.Get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      information.nNumberOfLinks > 1) {
+    return false;
+  }
+  if (!FinalPathsAvailable()) return true;
+  // Where the link's folder really lies, followed by the link's own name.
+  wchar_t folder[MAX_PATH];
+  wchar_t expected[kFinalPathCapacity];
+  wchar_t finalPath[kFinalPathCapacity];
+  (void)bounded::Copy(folder, link.path);
+  folder[wcslen(folder) - (sizeof kLinkFileSuffix / sizeof(wchar_t) - 1)] = L'\0';
+  return ResolveFinalPath(folder, expected, kFinalPathCapacity) &&
+         bounded::Append(expected, kFinalPathCapacity, kLinkFileSuffix) &&
+         FinalPathOf(file.Get(), finalPath, kFinalPathCapacity) && SamePath(finalPath, expected);
 }
 
 // Sets the target, the description and the arguments of the chosen modes.
@@ -148,6 +180,10 @@ void LinkSaver::Save(const wchar_t* targetFolder, bool perUser, bool stillwrenMo
   // An existing link of the same name is replaced. A failed save loses only that link.
   for (const PlannedLink& planned : links) {
     if (!planned.usable) continue;
+    if (!MayReplace(planned)) {
+      ReportWriteFailure(failures, planned.path, ERROR_ALREADY_EXISTS);
+      continue;
+    }
     HRESULT saved = file_->Save(planned.path, TRUE);
     if (FAILED(saved)) ReportWriteFailure(failures, planned.path, ErrorOf(saved));
   }

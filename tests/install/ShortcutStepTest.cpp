@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "install/InstallRun.h"
 #include "common/SystemLibraries.h"
 #include "install/Shortcuts.h"
@@ -16,6 +18,7 @@
 #include "support/FileSystem.h"
 #include "support/RecordedFailures.h"
 #include "support/ScopedDrives.h"
+#include "support/UnixShell.h"
 
 namespace {
 
@@ -180,6 +183,71 @@ TEST_F(ShortcutStepTest, EveryLinkNotSavedIsReportedWithItsError) {
   EXPECT_TRUE(IsFile(root_ + L"\\prog2\\Quorvella.lnk")) << "the other link was not saved";
   EXPECT_TRUE(IsFile(root_ + L"\\desk3\\Quorvella.lnk")) << "the other link was not saved";
   EXPECT_TRUE(ListTree(lockedDesktop).empty());
+}
+
+// What lies at a link's name before the step: a link of the user's is replaced, but what is no
+// plain file of that name (a link to another place, a folder) is left as it is and reported, and
+// nothing is written elsewhere through it.
+TEST_F(ShortcutStepTest, AnEntryOfTheLinksNameThatIsNoPlainFileIsLeftAndReported) {
+  std::wstring target = Folder(L"browser");
+  WriteTextFile(target + L"\\chrome.exe", "browser");
+  std::wstring elsewhere = Folder(L"elsewhere");
+  const std::wstring usersFile = elsewhere + L"\\notes.txt";
+  const std::wstring missingFile = elsewhere + L"\\made-through-a-link.lnk";
+  enum class InTheWay {
+    kUsersLink, kLinkToAFile, kHardLink, kDanglingLink, kLinkToAFolder, kFolder
+  };
+  const struct {
+    const char* what;
+    InTheWay inTheWay;
+  } cases[] = {
+      {"a link of the user's", InTheWay::kUsersLink},
+      {"a link to another file", InTheWay::kLinkToAFile},
+      {"another name of a file elsewhere", InTheWay::kHardLink},
+      {"a link that leads nowhere yet", InTheWay::kDanglingLink},
+      {"a link to another folder", InTheWay::kLinkToAFolder},
+      {"a folder", InTheWay::kFolder},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring desktop = Folder(L"desk" + std::to_wstring(++round));
+    std::wstring programs = Folder(L"prog" + std::to_wstring(round));
+    ASSERT_NO_FATAL_FAILURE(RedirectFolders(desktop, programs));
+    WriteTextFile(usersFile, "the user's notes");
+    DeleteFileW(missingFile.c_str());
+    WriteTextFile(elsewhere + L"\\folder\\kept.txt", "kept");
+    const std::wstring desktopLink = desktop + L"\\Quorvella.lnk";
+    std::unique_ptr<ScopedLink> link;
+    switch (c.inTheWay) {
+      case InTheWay::kUsersLink: WriteTextFile(desktopLink, "the user's own link"); break;
+      case InTheWay::kLinkToAFile: link.reset(new ScopedLink(desktopLink, usersFile)); break;
+      case InTheWay::kHardLink:
+        ASSERT_TRUE(CreateHardLinkW(desktopLink.c_str(), usersFile.c_str(), nullptr));
+        break;
+      case InTheWay::kDanglingLink: link.reset(new ScopedLink(desktopLink, missingFile)); break;
+      case InTheWay::kLinkToAFolder:
+        link.reset(new ScopedLink(desktopLink, elsewhere + L"\\folder"));
+        break;
+      case InTheWay::kFolder: WriteTextFile(desktopLink + L"\\kept.txt", "kept"); break;
+    }
+    FolderSnapshot outside(elsewhere);
+    RecordedFailures failures;
+    CreateShortcuts(target.c_str(), true, false, false, failures.Get());
+    outside.ExpectUnchanged("the folder outside the shell folders");
+    EXPECT_FALSE(PathExists(missingFile));
+    EXPECT_TRUE(IsFile(programs + L"\\Quorvella.lnk")) << "the other link was not saved";
+    if (c.inTheWay == InTheWay::kUsersLink) {
+      EXPECT_EQ(failures.All(), std::vector<std::wstring>());
+      EXPECT_NE(ReadTextFile(desktopLink), "the user's own link");
+      continue;
+    }
+    EXPECT_EQ(failures.All(),
+              std::vector<std::wstring>{FailureLine(desktopLink, ERROR_ALREADY_EXISTS)});
+    if (c.inTheWay == InTheWay::kFolder) {
+      EXPECT_EQ(ListTree(desktopLink), std::vector<std::wstring>{L"kept.txt"});
+    }
+  }
 }
 
 // Runs the step on a new thread that already has COM in the multithreaded apartment.
