@@ -2,6 +2,7 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
+#include "install/FinalPath.h"
 #include "registry/RegistryPlace.h"
 
 const wchar_t kFontsKeyPath[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
@@ -20,12 +21,27 @@ bool IsFile(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Reports the font file of the distribution as missing, by its full path where that can be had.
+// The font file of the distribution by its full path, where that can be had.
+const wchar_t* SourcePath(wchar_t (&source)[MAX_PATH]) {
+  DWORD length = GetFullPathNameW(kFontFileName, MAX_PATH, source, nullptr);
+  return length != 0 && length < MAX_PATH ? source : kFontFileName;
+}
+
+// True when the distribution holds a font file to move: a file of that name lying there itself.
+// A folder, or a link that leads elsewhere, is not moved: the move would take what it leads to
+// out of its place and into the Fonts folder.
+bool IsFontFileHere() {
+  wchar_t source[MAX_PATH];
+  KernelHandle file(OpenToQuery(SourcePath(source)));
+  BY_HANDLE_FILE_INFORMATION information;
+  return file.Valid() && GetFileInformationByHandle(file.Get(), &information) &&
+         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LiesAt(file.Get(), source);
+}
+
+// Reports the font file of the distribution as missing.
 void ReportMissingSource(WriteFailures* failures) {
   wchar_t source[MAX_PATH];
-  DWORD length = GetFullPathNameW(kFontFileName, MAX_PATH, source, nullptr);
-  bool named = length != 0 && length < MAX_PATH;
-  ReportWriteFailure(failures, named ? source : kFontFileName, ERROR_FILE_NOT_FOUND);
+  ReportWriteFailure(failures, SourcePath(source), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
@@ -48,9 +64,12 @@ void InstallEmojiFont(WriteFailures* failures) {
 
   // Moved, not copied; a file of that name in the Fonts folder is replaced. The move fails when
   // an earlier install already took the file away: that font is in place, and no failure.
-  if (!MoveFileExW(kFontFileName, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+  // A distribution whose font name is taken by a folder or a link has no font to move.
+  bool here = IsFontFileHere();
+  if (!here ||
+      !MoveFileExW(kFontFileName, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
     DWORD error = GetLastError();
-    if (IsFile(kFontFileName)) {
+    if (here && IsFile(kFontFileName)) {
       ReportWriteFailure(failures, destination, error);
     } else if (!IsFile(destination)) {
       ReportMissingSource(failures);

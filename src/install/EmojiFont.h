@@ -20,7 +20,8 @@ bool FontsFolder(wchar_t (&folder)[MAX_PATH]);
 //
 // Reports to `failures` (may be null) what it could not write: the font file in the Fonts
 // folder when the move failed (with the move's error), or, when there is no font to move and
-// none in the Fonts folder, the missing file of the distribution (ERROR_FILE_NOT_FOUND); the
+// none in the Fonts folder, the missing file of the distribution (ERROR_FILE_NOT_FOUND; a folder
+// or a link to another place in the font's name is not moved and counts as missing); the
 // Fonts key when it cannot be opened; the font's value when it cannot be set. A font that
 // cannot be loaded for this session is not reported: the list entry loads it at the next logon.
 void InstallEmojiFont(WriteFailures* failures);

@@ -136,6 +136,19 @@ bool ResolveFinalPath(const wchar_t* path, wchar_t* out, size_t capacity) {
   return bounded::Copy(out, capacity, normalized);
 }
 
+bool LiesAt(HANDLE handle, const wchar_t* path) {
+  if (!FinalPathsAvailable()) return true;
+  const wchar_t* name = wcsrchr(path, L'\\');
+  wchar_t folder[kFinalPathCapacity];
+  wchar_t expected[kFinalPathCapacity];
+  wchar_t finalPath[kFinalPathCapacity];
+  return name != nullptr &&
+         OpenablePrefix(path, static_cast<size_t>(name - path), folder, kFinalPathCapacity) &&
+         ResolveFinalPath(folder, expected, kFinalPathCapacity) &&
+         bounded::Append(expected, kFinalPathCapacity, name) &&
+         FinalPathOf(handle, finalPath, kFinalPathCapacity) && SamePath(finalPath, expected);
+}
+
 bool SamePath(const wchar_t* a, const wchar_t* b) {
   return wcslen(a) == wcslen(b) && IsSameOrInside(a, b);
 }

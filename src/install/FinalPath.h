@@ -41,6 +41,11 @@ bool SameVolume(const wchar_t* a, const wchar_t* b);
 // no part can be opened. False when `path` is not absolute or the result does not fit.
 bool ResolveFinalPath(const wchar_t* path, wchar_t* out, size_t capacity);
 
+// True when the open `handle` is the entry at the full path `path` itself, not one that a link
+// there leads to: its final path is the final path of `path`'s folder followed by `path`'s name.
+// True where Windows cannot tell final paths (before Vista).
+bool LiesAt(HANDLE handle, const wchar_t* path);
+
 // True when the two normalised paths name the same path, without regard to case.
 bool SamePath(const wchar_t* a, const wchar_t* b);
 

@@ -82,21 +82,9 @@ bool MayReplace(const PlannedLink& link) {
     return made.Valid() || GetLastError() != ERROR_FILE_EXISTS;
   }
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file.Get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      information.nNumberOfLinks > 1) {
-    return false;
-  }
-  if (!FinalPathsAvailable()) return true;
-  // Where the link's folder really lies, followed by the link's own name.
-  wchar_t folder[MAX_PATH];
-  wchar_t expected[kFinalPathCapacity];
-  wchar_t finalPath[kFinalPathCapacity];
-  (void)bounded::Copy(folder, link.path);
-  folder[wcslen(folder) - (sizeof kLinkFileSuffix / sizeof(wchar_t) - 1)] = L'\0';
-  return ResolveFinalPath(folder, expected, kFinalPathCapacity) &&
-         bounded::Append(expected, kFinalPathCapacity, kLinkFileSuffix) &&
-         FinalPathOf(file.Get(), finalPath, kFinalPathCapacity) && SamePath(finalPath, expected);
+  return GetFileInformationByHandle(file.Get(), &information) &&
+         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         information.nNumberOfLinks == 1 && LiesAt(file.Get(), link.path);
 }
 
 // Sets the target, the description and the arguments of the chosen modes.

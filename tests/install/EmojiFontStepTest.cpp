@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "install/EmojiFont.h"
 #include "registry/RegistryTree.h"
 #include "support/Distribution.h"
@@ -12,7 +14,9 @@
 #include "support/RecordedFailures.h"
 #include "support/RegistryProtection.h"
 #include "support/RegistrySandbox.h"
+#include "support/ScopedDrives.h"
 #include "support/StandardUser.h"
+#include "support/UnixShell.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ class EmojiFontStepTest : public testing::Test {
 
   void RemoveInstalledFont() {
     DeleteFileW(installedFont_.c_str());
+    DeleteFileW((installedFont_ + L"\\kept.txt").c_str());
     RemoveDirectoryW(installedFont_.c_str());
     ASSERT_FALSE(PathExists(installedFont_));
   }
@@ -107,6 +112,73 @@ TEST_F(EmojiFontStepTest, WhatCouldNotBeWrittenIsReportedWithItsError) {
     EXPECT_EQ(failures.All(), std::vector<std::wstring>{FailureLine(c.failed, c.error)});
     EXPECT_EQ(Narrow(failures.Kept().first), Narrow(c.failed));
     EXPECT_EQ(failures.Kept().firstError, c.error);
+  }
+}
+
+// The distribution's font name taken by what is no font file there (a folder, a link to a folder
+// or to a font elsewhere): nothing is moved out of its place, nothing of it lands in the Fonts
+// folder, no font is listed, and the font is reported as not installed.
+TEST_F(EmojiFontStepTest, AFontNameThatIsNoPlainFileIsLeftWhereItIs) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
+  ScopedTmpfsDrive other(L'N', "size=4m");
+  ASSERT_TRUE(other.Ready());
+  CreateKeyPath(HKEY_LOCAL_MACHINE, kFontsKey);
+  const std::wstring elsewhere =
+      distribution_.folder.substr(0, distribution_.folder.rfind(L'\\')) + L"\\elsewhere";
+  enum class Source { kFolder, kLinkToAFolder, kLinkToAFont, kLinkToAFontOnAnotherDrive };
+  const struct {
+    const char* what;
+    Source source;
+    bool onOtherDrive;  // the distribution itself lies on another drive than the Fonts folder
+  } cases[] = {
+      {"a folder", Source::kFolder, false},
+      {"a link to a folder", Source::kLinkToAFolder, false},
+      {"a link to a folder, from another drive", Source::kLinkToAFolder, true},
+      {"a link to a font", Source::kLinkToAFont, false},
+      {"a link to a font, from another drive", Source::kLinkToAFont, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(RemoveInstalledFont());
+    registry_test::DeleteTree(HKEY_LOCAL_MACHINE, kFontsKey);
+    CreateKeyPath(HKEY_LOCAL_MACHINE, kFontsKey);
+    CreateFolders(elsewhere + L"\\folder");
+    WriteTextFile(elsewhere + L"\\folder\\kept.txt", "kept");
+    CopyFileOrFail(ProgramFolder() + L"\\fixtures\\NotoEmoji.ttf", elsewhere + L"\\font.ttf");
+    Distribution distribution =
+        MakeDistribution(c.onOtherDrive ? other.Root() + L"\\dist" : distribution_.folder);
+    DeleteFileW(distribution.font.c_str());
+    std::unique_ptr<ScopedLink> link;
+    if (c.source == Source::kFolder) WriteTextFile(distribution.font + L"\\kept.txt", "kept");
+    if (c.source == Source::kLinkToAFolder) {
+      link.reset(new ScopedLink(distribution.font, elsewhere + L"\\folder"));
+    }
+    if (c.source == Source::kLinkToAFont) {
+      link.reset(new ScopedLink(distribution.font, elsewhere + L"\\font.ttf"));
+    }
+    FolderSnapshot outside(elsewhere);
+    RecordedFailures failures;
+    {
+      ScopedCurrentDirectory directory(distribution.folder);
+      InstallEmojiFont(failures.Get());
+    }
+    outside.ExpectUnchanged("the folder the distribution's font name leads to");
+    EXPECT_FALSE(PathExists(installedFont_));
+    EXPECT_EQ(failures.All(),
+              std::vector<std::wstring>{FailureLine(distribution.font, ERROR_FILE_NOT_FOUND)});
+    HKEY fonts = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_READ, &fonts), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(fonts, L"Segoe UI Emoji   (TrueType)", nullptr, nullptr, nullptr,
+                               nullptr),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(fonts);
+    link.reset();
+    if (c.source == Source::kFolder) {
+      EXPECT_EQ(ListTree(distribution.font), std::vector<std::wstring>{L"kept.txt"});
+      DeleteFileW((distribution.font + L"\\kept.txt").c_str());
+      RemoveDirectoryW(distribution.font.c_str());
+    }
+    DeleteTestTree(elsewhere);
   }
 }
 
