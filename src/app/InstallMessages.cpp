@@ -164,6 +164,12 @@ void ComposeWin32Error(const InstallResult& result, WideText* text) {
   }
   text->Append("Error. Win32 error code is ");
   text->AppendDecimal(result.win32Error);
+  // A payload that holds a link names it.
+  if (!inInstallFolder) {
+    AppendEntry("\nThe payload folder holds a link to another place, which setup does not "
+                "follow: \"",
+                result.detail, text);
+  }
   if (inInstallFolder && IsDiskFullError(result.win32Error)) {
     text->Append("\nThe drive of the install folder is full. Please free some space on it and "
                  "try again.");

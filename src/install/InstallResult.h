@@ -29,7 +29,8 @@ enum class InstallStatus {
   kRefused,         // the folder cannot be used: `refusal`, and `detail` where it names an entry
   kInUse,           // a file of the earlier install is open or running, or another setup runs
   kNotEnoughSpace,  // `neededBytes` and `freeBytes` on the target's drive
-  kPayloadMissing,  // no payload folder with chrome.exe in the current directory: `win32Error`
+  kPayloadMissing,  // no payload folder with chrome.exe in the current directory: `win32Error`;
+                    // or one holding a link, ERROR_CANT_ACCESS_FILE with the link in `detail`
   kWin32Error,      // a file operation failed: `win32Error` (0: it failed without an error code)
   kIncomplete,      // the copy left a payload file missing or of another size: `detail`
   // The new install is in the install folder, but the earlier one could not be cleared away

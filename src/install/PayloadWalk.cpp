@@ -27,6 +27,10 @@ struct PayloadWalkState {
 WalkNext VisitPayloadEntry(void* context, const TreeEntry& entry) {
   PayloadWalkState* state = static_cast<PayloadWalkState*>(context);
   PayloadFacts* facts = state->facts;
+  if (entry.IsLink()) {
+    (void)bounded::Copy(facts->link, MAX_PATH, entry.path->Get());
+    return WalkNext::kStop;
+  }
   bool isFolder = entry.IsFolder();
   ULONGLONG size = isFolder ? 0 : entry.Size();
   if (!facts->entries.Add(entry.Relative(), entry.RelativeLength(), isFolder, size)) {
@@ -91,6 +95,7 @@ const PayloadEntry* PayloadList::Next(const PayloadEntry* entry) const {
 DWORD WalkPayload(const wchar_t* payloadFolder, DWORD clusterBytes, PayloadFacts* facts) {
   PayloadWalkState state{facts, clusterBytes, false};
   DWORD error = WalkTree(payloadFolder, VisitPayloadEntry, &state);
+  if (facts->link[0] != L'\0') return ERROR_CANT_ACCESS_FILE;
   return state.outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : error;
 }
 

@@ -43,10 +43,14 @@ struct PayloadFacts {
   ULONGLONG bytes = 0;
   size_t longestFolder = 0;  // characters of the longest relative path of a folder
   size_t longestFile = 0;    // of a file
+  // The first link (a reparse point) met, by its full path: the walk stops there, since the
+  // copy would take in what it leads to, which the walk neither counts nor checks.
+  wchar_t link[MAX_PATH] = {};
 };
 
 // Walks `payloadFolder` into `facts`; `clusterBytes` is the target volume's allocation unit (0
-// when unknown). Returns ERROR_SUCCESS or the error of the walk.
+// when unknown). Returns ERROR_SUCCESS, ERROR_CANT_ACCESS_FILE for a link (`facts->link`), or
+// the error of the walk.
 DWORD WalkPayload(const wchar_t* payloadFolder, DWORD clusterBytes, PayloadFacts* facts);
 
 // Checks that every entry of `entries` is in `copyFolder` with its kind and, for a file, its

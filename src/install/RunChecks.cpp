@@ -191,9 +191,14 @@ InstallResult CheckRun(RunPlan* plan) {
   plan->helper.TakeOrWait();
 
   const PayloadFacts& facts = plan->payload;
-  InstallResult result = payloadWork.error != ERROR_SUCCESS
-                             ? Win32Failure(payloadWork.error)
-                             : CheckPayloadPaths(facts, stagedLength);
+  InstallResult result = CheckPayloadPaths(facts, stagedLength);
+  if (payloadWork.error != ERROR_SUCCESS) {
+    // A link in the payload makes it one setup cannot install whole.
+    result = Win32Failure(payloadWork.error, facts.link[0] != L'\0'
+                                                 ? InstallStatus::kPayloadMissing
+                                                 : InstallStatus::kWin32Error);
+    (void)bounded::Copy(result.detail, facts.link);
+  }
   if (result.Succeeded()) result = inspected;
   if (result.Succeeded()) result = CheckKeptEntries(plan->earlier.kept, facts.entries);
   if (result.Succeeded()) result = CheckFreeSpace(plan->volume, facts.bytes);

@@ -9,6 +9,7 @@
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
 #include "support/SetupProcess.h"
+#include "support/UnixShell.h"
 #include "support/UnattendedExitCodes.h"
 
 namespace {
@@ -132,6 +133,37 @@ TEST_F(InstallRunTest, WithoutAPayloadTheEarlierInstallStaysWhole) {
     EXPECT_EQ(ListTreeWithContents(earlier), before);
     EXPECT_EQ(ListTree(elsewhere).size(), 0u);
   }
+}
+
+// A payload that holds a link to a folder (another place, or the payload itself): the copy
+// would take in what the link leads to, never counted nor checked. The run is refused before
+// anything changes, naming the link.
+TEST_F(InstallRunTest, APayloadHoldingALinkIsRefusedAndTheEarlierInstallStaysWhole) {
+  std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
+  std::vector<std::wstring> before = ListTreeWithContents(earlier);
+  WriteTextFile(root_ + L"\\outside\\notes.txt", "the user's notes");
+  FolderSnapshot outside(root_ + L"\\outside");
+  Distribution linked = MakeDistribution(root_ + L"\\linked");
+  const struct {
+    std::wstring link;
+    std::wstring pointsTo;
+  } cases[] = {
+      {linked.payload + L"\\data", root_ + L"\\outside"},
+      {linked.payload + L"\\132.0.6834.226\\loop", linked.payload},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.link));
+    ScopedLink link(c.link, c.pointsTo);
+    SetupOutcome outcome = RunSetup(
+        L"--silent \"--path=" + earlier + L"\"", linked.folder,
+        {{L"Error", L"Error. Win32 error code is 1920\nThe payload folder holds a link to another "
+                    L"place, which setup does not follow: \"" + c.link + L"\"."}});
+    EXPECT_EQ(outcome.exitCode, kExitPayloadMissing);
+    EXPECT_EQ(ListTreeWithContents(earlier), before);
+    EXPECT_EQ(TopLevelNames(root_),
+              (std::vector<std::wstring>{L"dist\\", L"earlier\\", L"linked\\", L"outside\\"}));
+  }
+  outside.ExpectUnchanged("the folder a link of the payload leads to");
 }
 
 std::wstring KnownFolder(int csidl) {
