@@ -32,10 +32,11 @@ const wchar_t* SourcePath(wchar_t (&source)[MAX_PATH]) {
 // out of its place and into the Fonts folder.
 bool IsFontFileHere() {
   wchar_t source[MAX_PATH];
-  KernelHandle file(OpenToQuery(SourcePath(source)));
+  const wchar_t* path = SourcePath(source);
+  KernelHandle file(OpenToQuery(path));
   BY_HANDLE_FILE_INFORMATION information;
   return file.Valid() && GetFileInformationByHandle(file.Get(), &information) &&
-         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LiesAt(file.Get(), source);
+         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LiesAt(file.Get(), path);
 }
 
 // Reports the font file of the distribution as missing.
