@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "common/WindowsVersion.h"
 #include "registry/EarlierRegistration.h"
 #include "registry/FindExistingInstallDir.h"
+#include "registry/RegistryRoots.h"
 
 bool FindExistingInstallFolder(WideText* folder, bool* perUser) {
   HKEY foundUnder = nullptr;
@@ -22,7 +24,14 @@ bool FindExistingInstallFolder(WideText* folder, bool* perUser) {
     if (foundUnder == nullptr) return false;
   }
   if (perUser != nullptr) {
-    *perUser = foundUnder == HKEY_CURRENT_USER || IsRegisteredForCurrentUser();
+    // Only where a current-user install registers under HKEY_LOCAL_MACHINE too (before
+    // Windows 8) does the current user's RegisteredApplications value tell it from an install
+    // for all users. Elsewhere that value is one an earlier install for the user left behind.
+    bool userRegistersUnderMachine =
+        ComputeRegistryRoots(true, ReportedWindowsVersion().build).registrationRoot ==
+        HKEY_LOCAL_MACHINE;
+    *perUser = foundUnder == HKEY_CURRENT_USER ||
+               (userRegistersUnderMachine && IsRegisteredForCurrentUser());
   }
   return true;
 }

@@ -8,6 +8,6 @@
 // current user's first), as a run ended during its registration leaves it. False when neither is
 // registered. `perUser`, when given, tells the scope it was installed for: a registration under
 // HKEY_CURRENT_USER is the current user's; one under HKEY_LOCAL_MACHINE is all users', since a
-// current-user install registers there only on systems before Windows 8, and then its
+// current-user install registers there only on systems before Windows 8, and there only when its
 // RegisteredApplications value is the current user's.
 bool FindExistingInstallFolder(WideText* folder, bool* perUser = nullptr);

@@ -483,6 +483,54 @@ TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesTheRegisteredInstallAndFails
   EXPECT_EQ(ListTree(root_), before);
 }
 
+// An install for the current user replaced by one for all users leaves the current user's
+// RegisteredApplications value behind (the removal of earlier registrations keeps it). From
+// Windows 8 on a registration under HKEY_LOCAL_MACHINE is all users' whatever that value says:
+// the upgrade stays an install for all users, and other users keep the browser registered.
+TEST_F(UnattendedDeploymentTest, SilentAloneUpgradesAnInstallForAllUsersMadeOverOneForTheUser) {
+  const wchar_t kApplications[] = L"SOFTWARE\\RegisteredApplications";
+  const wchar_t kClientKey[] = L"SOFTWARE\\Clients\\StartMenuInternet\\Quorella";
+  HKEY key = nullptr;
+  bool hadApplications =
+      RegOpenKeyExW(HKEY_CURRENT_USER, kApplications, 0, KEY_READ, &key) == ERROR_SUCCESS;
+  if (key != nullptr) RegCloseKey(key);
+  key = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kApplications, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::wstring userTarget = root_ + L"\\User\\Quorvella";
+  std::wstring machineTarget = root_ + L"\\Machine\\Quorvella";
+  ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", userTarget), distribution_.folder).exitCode,
+            1u);
+  ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", machineTarget) + L" --system-level",
+                     distribution_.folder).exitCode, 1u);
+
+  std::wstring log = logs_ + L"\\upgrade.log";
+  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", log), distribution_.folder).exitCode, 1u);
+
+  EXPECT_TRUE(Holds(ReadLogEvents(log), "Installing for all users into " + Narrow(machineTarget)));
+  key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  if (key != nullptr) RegCloseKey(key);
+  key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kClientKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  if (key != nullptr) RegCloseKey(key);
+
+  // On Windows 7 an install for the current user registers under HKEY_LOCAL_MACHINE, and that
+  // value is what tells it from an install for all users: its upgrade stays the user's.
+  RemoveRegistration();
+  ASSERT_EQ(RunSetup(L"--silent " + Quoted(L"--path=", userTarget), distribution_.folder, {},
+                     WindowsVersion::kWin7).exitCode, 1u);
+  std::wstring windows7Log = logs_ + L"\\windows7-upgrade.log";
+  EXPECT_EQ(RunSetup(L"--silent " + Quoted(L"--log=", windows7Log), distribution_.folder, {},
+                     WindowsVersion::kWin7).exitCode, 1u);
+  EXPECT_TRUE(Holds(ReadLogEvents(windows7Log),
+                    "Installing for the current user into " + Narrow(userTarget)));
+  if (!hadApplications) {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kApplications, L"Quorella");
+    RegDeleteKeyW(HKEY_CURRENT_USER, kApplications);
+  }
+}
+
 // A deployment tool may unpack the distribution and start setup from another current
 // directory: the payload and the font beside the setup program are used then, and the
 // current directory stays as it was.
