@@ -74,9 +74,11 @@ void ReportAll(const PlannedLink (&links)[kLinkCount], DWORD error, WriteFailure
 bool MayReplace(const PlannedLink& link) {
   KernelHandle file(OpenToQuery(link.path));
   if (!file.Valid()) {
-    // Nothing that opens: only a link that leads nowhere stops a new file of the name, and
-    // that file goes again as its handle closes.
+    // Nothing that opens. Windows shows a link that leads nowhere by its own attributes; where
+    // it does not (Wine), only such a link stops a new file of the name, and that file goes
+    // again as its handle closes.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return true;
+    if (GetFileAttributesW(link.path) != INVALID_FILE_ATTRIBUTES) return false;
     KernelHandle made(CreateFileW(link.path, DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     return made.Valid() || GetLastError() != ERROR_FILE_EXISTS;
