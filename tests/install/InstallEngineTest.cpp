@@ -731,6 +731,14 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
     EXPECT_TRUE(IsFile(heldPath)) << "the held file is where it was";
     EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames()) << "the new install is in place";
+    // Held still, the next run's recovery names it, and the log says why.
+    RunSeen again = Run(target);
+    EXPECT_EQ(again.result.status, InstallStatus::kInUse) << Describe(again.result);
+    EXPECT_EQ(std::wstring(again.result.detail), heldPath);
+    ASSERT_FALSE(again.notes.empty());
+    EXPECT_EQ(again.notes.back(), L"An earlier run of setup was ended part-way: setup could not "
+                                  L"delete or move \"" + heldPath +
+                                  L"\": Windows reported error 32.");
     holder.reset();
     ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
     EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
@@ -793,6 +801,10 @@ TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
     EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
     EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\" + name);
     EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\" + name);
+    ASSERT_FALSE(seen.notes.empty());
+    EXPECT_EQ(seen.notes.back(), L"An earlier run of setup was ended part-way: setup could not "
+                                 L"delete or move \"" + target + L".~old\\" + name +
+                                 L"\": its name is taken by \"" + target + L"\\" + name + L"\".");
   };
   const std::wstring earlier = root_ + L"\\earlier";
   MakeEarlierInstall(earlier);
