@@ -88,18 +88,18 @@ void NoteRecovery(const RunPlan& plan, const RecoveryDone& done) {
   }
   const LeftEntry& left = done.left;
   if (!left.Any()) return;
-  WideText text(L"An earlier run of setup was ended part-way: setup could not delete or move \"");
+  WideText text("An earlier run of setup was ended part-way: setup could not delete or move \"");
   text.Append(left.path);
   if (left.why == LeftEntry::kLink) {
-    text.Append(L"\": it is a link, and setup never deletes or moves anything through a link.");
+    text.Append("\": it is a link, and setup never deletes or moves anything through a link.");
   } else if (left.why == LeftEntry::kNameTaken) {
-    text.Append(L"\": its name is taken by \"");
+    text.Append("\": its name is taken by \"");
     text.Append(left.other);
-    text.Append(L"\".");
+    text.Append("\".");
   } else {
-    text.Append(L"\": Windows reported error ");
+    text.Append("\": Windows reported error ");
     text.AppendDecimal(left.error);
-    text.Append(L".");
+    text.Append(".");
   }
   plan.observer.note(plan.observer.context, text.Get());
 }
