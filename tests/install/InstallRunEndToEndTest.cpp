@@ -78,12 +78,15 @@ TEST_F(InstallRunTest, ReplacesWhatAnEarlierInstallInstalledKeepsTheUsersFilesAn
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
   WriteTextFile(earlier + L"\\old-only\\read-only.dat", "read-only");
   SetFileAttributesW((earlier + L"\\old-only\\read-only.dat").c_str(), FILE_ATTRIBUTE_READONLY);
-  WriteTextFile(earlier + L"\\hidden.dat", "the user's hidden file");
-  SetFileAttributesW((earlier + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  std::wstring users = earlier + L"\\hidden.dat";
+  WriteTextFile(users, "the user's hidden file");
+  SetFileAttributesW(users.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  DWORD usersAttributes = GetFileAttributesW(users.c_str());
   EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
   EXPECT_EQ(ListTree(earlier), With(InstalledTree(), {L"hidden.dat"}))
       << "old-only files must be gone";
-  EXPECT_EQ(ReadTextFile(earlier + L"\\hidden.dat"), "the user's hidden file");
+  EXPECT_EQ(ReadTextFile(users), "the user's hidden file");
+  EXPECT_EQ(GetFileAttributesW(users.c_str()), usersAttributes);
   EXPECT_EQ(RecordedNames(earlier), PayloadTopLevelNames());
 
   std::wstring empty = root_ + L"\\empty";
