@@ -260,7 +260,7 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
   if (final) usable = !NamesSetupsOwnFile(finalPath) && !LiesInside(finalPath, payloadFolder);
   if (!usable) {
     // A file this run made for nothing goes again; the folder is as it was.
-    if (created) (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
+    if (created) (void)DeleteThroughHandle(file.Get());
     return false;
   }
   // The full path, so that the lines land in this file also after the current directory changed.

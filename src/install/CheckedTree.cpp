@@ -24,6 +24,15 @@ using StatusToError = ULONG(WINAPI*)(LONG);
 constexpr int kFileBasicInformation = 4;
 constexpr int kFileRenameInformation = 10;
 constexpr int kFileDispositionInformation = 13;
+constexpr int kFileDispositionInformationEx = 64;
+constexpr ULONG kDispositionDelete = 0x1;
+constexpr ULONG kDispositionIgnoreReadOnly = 0x10;
+
+// The attributes a file's basic information sets.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 struct BasicInformation {
   LARGE_INTEGER creationTime;  // 0: unchanged
@@ -56,11 +65,11 @@ DWORD SetInformation(HANDLE handle, void* information, ULONG bytes, int informat
   return status >= 0 ? ERROR_SUCCESS : toError(status);
 }
 
-// Opens `path` to delete or rename it: sharing everything, so that opening fails only where
-// another program holds the entry without sharing its deletion; a Windows link is opened as
-// the link itself.
-HANDLE OpenForChange(const wchar_t* path, bool isFolder) {
-  return CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+// Opens `path` to rename it: sharing everything, so that opening fails only where another
+// program holds the entry without sharing its deletion; a Windows link is opened as the link
+// itself. A rename needs DELETE access alone, also for a read-only entry.
+HANDLE OpenToRename(const wchar_t* path, bool isFolder) {
+  return CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING,
                      FILE_FLAG_OPEN_REPARSE_POINT | (isFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0),
@@ -87,16 +96,59 @@ bool LeadsWhereItLies(HANDLE entry, const wchar_t* expected) {
 
 }  // namespace
 
-DWORD DeleteThroughHandle(HANDLE entry, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    BasicInformation basic = {};
-    basic.attributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (basic.attributes == 0) basic.attributes = FILE_ATTRIBUTE_NORMAL;
-    DWORD error = SetInformation(entry, &basic, sizeof basic, kFileBasicInformation);
-    if (error != ERROR_SUCCESS) return error;
+namespace {
+
+// Sets the entry's settable attributes to those of `attributes`.
+DWORD SetAttributes(HANDLE entry, DWORD attributes) {
+  BasicInformation basic = {};
+  basic.attributes = attributes & kSettableAttributes;
+  if (basic.attributes == 0) basic.attributes = FILE_ATTRIBUTE_NORMAL;
+  return SetInformation(entry, &basic, sizeof basic, kFileBasicInformation);
+}
+
+DWORD SetDeletion(HANDLE entry, bool deleteIt) {
+  BOOLEAN disposition = deleteIt ? TRUE : FALSE;
+  return SetInformation(entry, &disposition, sizeof disposition, kFileDispositionInformation);
+}
+
+}  // namespace
+
+HANDLE OpenToDelete(const wchar_t* path, DWORD otherAccess, DWORD share, DWORD flags) {
+  DWORD access = DELETE | FILE_READ_ATTRIBUTES | otherAccess;
+  HANDLE entry = CreateFileW(path, access | FILE_WRITE_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                             flags, nullptr);
+  if (entry != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return entry;
+  return CreateFileW(path, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+DWORD DeleteThroughHandle(HANDLE entry) {
+  // From Windows 10 1809 on the delete itself passes over a read-only attribute, and nothing of
+  // the file changes. Earlier Windows and Wine refuse this form.
+  ULONG flags = kDispositionDelete | kDispositionIgnoreReadOnly;
+  if (SetInformation(entry, &flags, sizeof flags, kFileDispositionInformationEx) ==
+      ERROR_SUCCESS) {
+    return ERROR_SUCCESS;
   }
-  BOOLEAN deleteFile = TRUE;
-  return SetInformation(entry, &deleteFile, sizeof deleteFile, kFileDispositionInformation);
+  DWORD error = SetDeletion(entry, true);
+  // A read-only entry is refused with access denied until the attribute is cleared.
+  BY_HANDLE_FILE_INFORMATION file;
+  if (error != ERROR_ACCESS_DENIED || !GetFileInformationByHandle(entry, &file) ||
+      !(file.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return error;
+  }
+  DWORD attributes = file.dwFileAttributes;
+  error = SetAttributes(entry, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (error != ERROR_SUCCESS) return error;
+  error = SetDeletion(entry, true);
+  // The attributes belong to the file, not to the name: a file that keeps other names gets its
+  // read-only attribute back, as does one whose delete failed.
+  bool keepsOtherNames = file.nNumberOfLinks > 1 && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (error == ERROR_SUCCESS && !keepsOtherNames) return ERROR_SUCCESS;
+  DWORD restored = SetAttributes(entry, attributes);
+  if (error != ERROR_SUCCESS || restored == ERROR_SUCCESS) return error;
+  // Deleting the name would leave the other names changed: the name stays instead.
+  (void)SetDeletion(entry, false);
+  return restored;
 }
 
 namespace {
@@ -207,8 +259,12 @@ void DeleteEntry(TreeDelete* tree, DWORD attributes) {
     DeleteChildren(tree);
   }
   KernelHandle entry;
-  if (!OpenChecked(tree, OpenForChange(tree->path.Get(), isFolder), &entry)) return;
-  DWORD error = DeleteThroughHandle(entry.Get(), attributes);
+  HANDLE opened = OpenToDelete(tree->path.Get(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               FILE_FLAG_OPEN_REPARSE_POINT |
+                                   (isFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0));
+  if (!OpenChecked(tree, opened, &entry)) return;
+  DWORD error = DeleteThroughHandle(entry.Get());
   // A folder that still holds what was left in it is no entry of its own to name.
   if (error != ERROR_SUCCESS && !(error == ERROR_DIR_NOT_EMPTY && tree->left.Any())) {
     tree->left.Note(LeftEntry::kError, error, tree->path.Get());
@@ -255,7 +311,7 @@ LeftEntry RenameChecked(const wchar_t* from, const wchar_t* fromFinal, const wch
     left.Note(LeftEntry::kLink, ERROR_SUCCESS, from);
     return left;
   }
-  KernelHandle entry(OpenForChange(from, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
+  KernelHandle entry(OpenToRename(from, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
   if (!entry.Valid()) {
     left.Note(LeftEntry::kError, GetLastError(), from);
     return left;

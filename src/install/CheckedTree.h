@@ -55,11 +55,21 @@ LeftEntry RetryWhileInUse(Operation operation) {
   }
 }
 
-// Marks the entry open through `entry` (opened with DELETE access, and FILE_WRITE_ATTRIBUTES
-// for a read-only file, whose attribute is cleared first) for deletion: it goes when the last
-// handle to it closes. `attributes` are the entry's. Returns ERROR_SUCCESS or the error
-// (ERROR_DIR_NOT_EMPTY for a folder that holds entries).
-DWORD DeleteThroughHandle(HANDLE entry, DWORD attributes);
+// Opens `path` to delete it, with DELETE, FILE_READ_ATTRIBUTES and `otherAccess`, sharing
+// `share`, with `flags` (FILE_FLAG_BACKUP_SEMANTICS for a folder). It asks for
+// FILE_WRITE_ATTRIBUTES too, which Windows needs to clear a read-only attribute; where that is
+// refused it opens without (under Wine asking for it opens the Unix file for writing, which a
+// read-only file refuses to any user but root, and Wine clears the attribute without it).
+HANDLE OpenToDelete(const wchar_t* path, DWORD otherAccess, DWORD share, DWORD flags);
+
+// Marks the entry open through `entry` (opened as OpenToDelete opens it, or with DELETE,
+// FILE_READ_ATTRIBUTES and FILE_WRITE_ATTRIBUTES) for deletion: its name goes when the last
+// handle to it closes, whatever its read-only, hidden or system attributes. A file with other
+// names (hard links) keeps them with its attributes and content as they were: a read-only
+// attribute cleared to delete the name is set again before this returns. Returns ERROR_SUCCESS
+// or the error (ERROR_DIR_NOT_EMPTY for a folder that holds entries); after an error the entry
+// is as it was.
+DWORD DeleteThroughHandle(HANDLE entry);
 
 // Deletes the file or folder `path`, whose final path must be `finalPath`, with everything in
 // it, deepest first. A link found (or an entry whose final path cannot be read) is left with

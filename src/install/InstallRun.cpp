@@ -86,6 +86,22 @@ void NoteRecovery(const RunPlan& plan, const RecoveryDone& done) {
   for (const auto& note : notes) {
     if (note.done) plan.observer.note(plan.observer.context, note.text);
   }
+  const LeftEntry& left = done.left;
+  if (!left.Any()) return;
+  WideText text("An earlier run of setup was ended part-way: setup could not delete or move \"");
+  text.Append(left.path);
+  if (left.why == LeftEntry::kLink) {
+    text.Append("\": it is a link, and setup never deletes or moves anything through a link.");
+  } else if (left.why == LeftEntry::kNameTaken) {
+    text.Append("\": its name is taken by \"");
+    text.Append(left.other);
+    text.Append("\".");
+  } else {
+    text.Append("\": Windows reported error ");
+    text.AppendDecimal(left.error);
+    text.Append(".");
+  }
+  plan.observer.note(plan.observer.context, text.Get());
 }
 
 InstallResult Recover(RunPlan* plan) {

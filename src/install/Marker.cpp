@@ -47,19 +47,21 @@ DWORD WriteAll(HANDLE file, const WideText& text) {
 DWORD CreateMarker(const wchar_t* path, const OwnedEntries& owned, KernelHandle* handle) {
   WideText text;
   if (!ComposeMarker(owned, &text)) return ERROR_NOT_ENOUGH_MEMORY;
-  // Sharing reading only: another setup that asks for DELETE sees it in use.
-  handle->Reset(CreateFileW(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN, nullptr));
+  // Sharing reading only: another setup that asks for DELETE sees it in use. Its attributes are
+  // read when it is deleted.
+  handle->Reset(CreateFileW(path, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!handle->Valid()) return GetLastError();
   DWORD error = WriteAll(handle->Get(), text);
   if (error != ERROR_SUCCESS) {
-    (void)DeleteThroughHandle(handle->Get(), FILE_ATTRIBUTE_HIDDEN);
+    (void)DeleteThroughHandle(handle->Get());
     handle->Close();
   }
   return error;
 }
 
-MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error) {
+MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error,
+                       KernelHandle* marker) {
   *error = ERROR_SUCCESS;
   owned->known = false;
   DWORD attributes = GetFileAttributesW(path);
@@ -72,18 +74,17 @@ MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error) {
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
     return MarkerFound::kForeign;
   }
-  // Asking for DELETE fails while a running setup holds its marker open.
-  KernelHandle marker(CreateFileW(path, GENERIC_READ | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!marker.Valid()) {
+  // Asking for DELETE fails while a running setup holds its marker open. It is held as such a
+  // setup holds it, sharing reading only: a setup started meanwhile sees it in use.
+  marker->Reset(OpenToDelete(path, GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!marker->Valid()) {
     DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return MarkerFound::kInUse;
     *error = code;
     return MarkerFound::kError;
   }
   TextLines lines;
-  if (lines.Read(marker.Get()) != ERROR_SUCCESS) return MarkerFound::kForeign;
+  if (lines.Read(marker->Get()) != ERROR_SUCCESS) return MarkerFound::kForeign;
   const wchar_t* line = nullptr;
   size_t length = 0;
   if (!lines.Next(&line, &length) || !LineIs(line, length, kMarkerLine)) {

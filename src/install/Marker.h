@@ -33,5 +33,7 @@ enum class MarkerFound {
   kError,    // it could not be read: `error`
 };
 
-// Reads the marker at `path`; with kOurs `owned` holds what it names.
-MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error);
+// Reads the marker at `path`; with kOurs `owned` holds what it names, and `marker` keeps it
+// open as a running setup does (another setup then finds it kInUse), for DeleteThroughHandle.
+MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error,
+                       KernelHandle* marker);

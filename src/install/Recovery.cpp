@@ -23,18 +23,22 @@ bool LeadsElsewhere(const wchar_t* path, const wchar_t* finalPath) {
          !SamePath(found, finalPath);
 }
 
-// The result for what a recovery step could not delete or move.
-InstallResult LeftResult(const LeftEntry& left) {
+// The result for what a recovery step could not delete or move; `done` keeps the entry for the
+// log.
+InstallResult LeftResult(const LeftEntry& left, RecoveryDone* done) {
+  done->left = left;
   switch (left.why) {
     case LeftEntry::kNothing: return InstallResult();
     case LeftEntry::kLink: return Refusal(kTargetHoldsLink, left.path);
     case LeftEntry::kNameTaken: return Refusal(kTargetKeptEntryLeftAside, left.path, left.other);
     case LeftEntry::kError: break;
   }
+  InstallResult result = Win32Failure(left.error);
   if (left.error == ERROR_SHARING_VIOLATION || left.error == ERROR_LOCK_VIOLATION) {
-    return StatusResult(InstallStatus::kInUse);
+    result = StatusResult(InstallStatus::kInUse);
   }
-  return Win32Failure(left.error);
+  (void)bounded::Copy(result.detail, left.path);
+  return result;
 }
 
 // The entries the set-aside install owns: those the marker names, or, from a marker that names
@@ -57,10 +61,12 @@ InstallResult FindOwnedEntries(const StagingPaths& paths, OwnedEntries* owned) {
   return InstallResult();
 }
 
-// Whether the marker makes the names beside the folder setup's.
-InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned) {
+// Whether the marker makes the names beside the folder setup's; `marker` holds it open while
+// the recovery works.
+InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned,
+                             KernelHandle* marker) {
   DWORD error = ERROR_SUCCESS;
-  switch (ReadMarker(paths.marker, owned, &error)) {
+  switch (ReadMarker(paths.marker, owned, &error, marker)) {
     case MarkerFound::kOurs: break;
     case MarkerFound::kNone:
       // The marker is made first and removed last: staged folders without it are not setup's.
@@ -87,8 +93,9 @@ InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned) {
 InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
                               const RenameHook& hook, RecoveryDone* done) {
   OwnedEntries owned;
-  InstallResult result = CheckOwnership(paths, &owned);
-  if (!result.Succeeded() || !PathExists(paths.marker)) return result;
+  KernelHandle marker;
+  InstallResult result = CheckOwnership(paths, &owned, &marker);
+  if (!result.Succeeded() || !marker.Valid()) return result;
 
   bool stagedThere = PathExists(paths.staged);
   bool setAsideThere = PathExists(paths.setAside);
@@ -108,7 +115,7 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
     if (back != nullptr) {
       LeftEntry moved = RetryWhileInUse(
           [&]() { return RenameChecked(back, backFinal, target.path, false, hook); });
-      if (moved.Any()) return LeftResult(moved);
+      if (moved.Any()) return LeftResult(moved, done);
       if (back == paths.staged) {
         done->newPutInPlace = true;
         stagedThere = false;
@@ -124,18 +131,17 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
 
   LeftEntry left = RetryWhileInUse(
       [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); });
-  if (left.Any()) return LeftResult(left);
+  if (left.Any()) return LeftResult(left, done);
   done->stagedDeleted = stagedThere;
   if (setAsideThere) {
     result = FindOwnedEntries(paths, &owned);
     if (!result.Succeeded()) return result;
     left = FinishReplacement(target.path, paths, owned, hook);
-    if (left.Any()) return LeftResult(left);
+    if (left.Any()) return LeftResult(left, done);
     done->setAsideCleared = true;
   }
-  KernelHandle marker(CreateFileW(paths.marker, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!marker.Valid()) return OpenFailure(GetLastError());
-  DWORD error = DeleteThroughHandle(marker.Get(), FILE_ATTRIBUTE_HIDDEN);
-  return error == ERROR_SUCCESS ? InstallResult() : Win32Failure(error);
+  DWORD error = DeleteThroughHandle(marker.Get());
+  if (error == ERROR_SUCCESS) return InstallResult();
+  left.Note(LeftEntry::kError, error, paths.marker);
+  return LeftResult(left, done);
 }

@@ -10,7 +10,9 @@
 // Finishes the ended run's swap (a complete staged install whose earlier install is set aside
 // goes into the install folder's place) or brings its earlier install back, deletes its staged
 // install, moves the user's entries out of its set-aside install and deletes the rest, and
-// removes its marker. Every delete and move is checked as it is made (CheckedTree.h).
+// removes its marker, whatever its attributes. It holds the marker open while it works, as a
+// running setup does, so that a setup started meanwhile is told another setup is at work.
+// Every delete and move is checked as it is made (CheckedTree.h).
 // Returns success when nothing of it is left. Refuses, changing nothing more:
 // - names beside the folder that are not setup's own (no marker, or a marker setup did not
 //   write): kTargetWorkFolderInTheWay naming the entry;
@@ -20,7 +22,8 @@
 // - an entry of the user's that cannot go back because one of its name is there:
 //   kTargetKeptEntryLeftAside naming both;
 // - a set-aside install whose record cannot be read: kTargetRecordUnreadable.
-// kInUse when another setup runs or something holds an entry. Afterwards the install folder may
+// kInUse when another setup runs or something holds an entry (named); kWin32Error naming an
+// entry that could not be deleted or moved. Afterwards the install folder may
 // exist where it did not before: resolve it again.
 //
 // `done` receives what it did, also when it stopped part-way, for the log.
@@ -30,6 +33,7 @@ struct RecoveryDone {
   bool stagedDeleted = false;      // a staged install (a copy not put in place) was deleted
   bool setAsideCleared = false;    // the set-aside install was cleared away, the user's entries
                                    // moved into the install
+  LeftEntry left;                  // what it could not delete or move, and why
 };
 InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
                               const RenameHook& hook, RecoveryDone* done);

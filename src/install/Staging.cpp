@@ -45,7 +45,7 @@ void Staging::End() {
   if (!marker_.Valid()) return;
   // The marker stays while a staged or set-aside install is left: it makes them setup's.
   if (!PathExists(paths_.staged) && !PathExists(paths_.setAside)) {
-    (void)DeleteThroughHandle(marker_.Get(), FILE_ATTRIBUTE_HIDDEN);
+    (void)DeleteThroughHandle(marker_.Get());
   }
   marker_.Close();
 }

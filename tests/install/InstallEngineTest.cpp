@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include "support/InstallRecord.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScopedDrives.h"
+#include "support/SetupProcess.h"
+#include "support/UnattendedExitCodes.h"
 #include "support/UnixShell.h"
 
 namespace {
@@ -474,6 +477,43 @@ TEST_F(InstallEngineTest, TheNextRunPutsRightWhatAnEndedRunLeftBesideTheFolder) 
   }
 }
 
+// A setup started while another puts right what an ended run left is told another setup is at
+// work, as during any run, and changes nothing; the first one completes. The second starts at
+// the moment the recovery puts the ended run's new install in place.
+TEST_F(InstallEngineTest, ASetupStartedDuringARecoveryIsToldAnotherSetupIsAtWork) {
+  const std::wstring earlier = root_ + L"\\earlier";
+  MakeEarlierInstall(earlier);
+  const std::wstring target = root_ + L"\\Quorvella";
+  const std::wstring staged = target + L".~new";
+  WriteTextFile(target + L".~setup", kMarkerText);
+  for (const auto& copy : {std::make_pair(earlier, target + L".~old"),
+                           std::make_pair(distribution_.payload, staged)}) {
+    ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(copy.first)) + " " +
+                             ShellQuoted(HostPath(copy.second))),
+              0);
+  }
+  WriteInstallRecord(staged, PayloadTopLevelNames());
+
+  bool recovering = false;
+  SetupOutcome second;
+  RunFaults faults;
+  faults.atStep = [&](InstallStep step) { recovering = step == InstallStep::kRecovery; };
+  faults.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
+    if (!recovering || from != staged || second.exited) return ERROR_SUCCESS;
+    FolderSnapshot everything(root_);
+    second = RunSetup(L"--silent --no_message_boxes --no_registry_writes " + PathArgument(target),
+                      distribution_.folder);
+    everything.ExpectUnchanged("the test folder, by the second setup");
+    return ERROR_SUCCESS;
+  };
+  RunSeen first = RunWith(target, faults);
+  EXPECT_TRUE(second.exited) << "the recovery never put the new install in place";
+  EXPECT_EQ(second.exitCode, kExitInUse);
+  EXPECT_EQ(first.result.status, InstallStatus::kSucceeded) << Describe(first.result);
+  EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
+  EXPECT_EQ(StagingIn(root_), std::vector<std::wstring>()) << "left beside the folder";
+}
+
 TEST_F(InstallEngineTest, TheMarkerOfAnotherRunningSetupStopsTheRunAndStays) {
   std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
   std::wstring marker = target + L".~setup";
@@ -675,7 +715,9 @@ TEST_F(InstallEngineTest, EntriesMadeInTheInstallFolderDuringTheCopyAreInTheInst
 TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
   for (const wchar_t* held : {L"notes.txt", L"chrome.exe"}) {
     SCOPED_TRACE(Narrow(held));
-    std::wstring target = MakeEarlierInstall(root_ + L"\\Held " + held);
+    // Named so that no folder of it ends in ".exe": Wine drops the execute bits of a folder
+    // whose new name no longer does, which only root passes.
+    std::wstring target = MakeEarlierInstall(root_ + L"\\" + held + L" held");
     std::wstring heldPath = target + L".~old\\" + held;
     std::unique_ptr<HeldFile> holder;
     RunFaults faults;
@@ -689,6 +731,14 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
     EXPECT_TRUE(IsFile(heldPath)) << "the held file is where it was";
     EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames()) << "the new install is in place";
+    // Held still, the next run's recovery names it, and the log says why.
+    RunSeen again = Run(target);
+    EXPECT_EQ(again.result.status, InstallStatus::kInUse) << Describe(again.result);
+    EXPECT_EQ(std::wstring(again.result.detail), heldPath);
+    ASSERT_FALSE(again.notes.empty());
+    EXPECT_EQ(again.notes.back(), L"An earlier run of setup was ended part-way: setup could not "
+                                  L"delete or move \"" + heldPath +
+                                  L"\": Windows reported error 32.");
     holder.reset();
     ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
     EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
@@ -751,6 +801,10 @@ TEST_F(InstallEngineTest, WhatAnEndedRunLeftIsPutRightOnlyWhereNothingIsLost) {
     EXPECT_EQ(seen.result.refusal, kTargetKeptEntryLeftAside) << Describe(seen.result);
     EXPECT_EQ(std::wstring(seen.result.detail), target + L".~old\\" + name);
     EXPECT_EQ(std::wstring(seen.result.otherDetail), target + L"\\" + name);
+    ASSERT_FALSE(seen.notes.empty());
+    EXPECT_EQ(seen.notes.back(), L"An earlier run of setup was ended part-way: setup could not "
+                                 L"delete or move \"" + target + L".~old\\" + name +
+                                 L"\": its name is taken by \"" + target + L"\\" + name + L"\".");
   };
   const std::wstring earlier = root_ + L"\\earlier";
   MakeEarlierInstall(earlier);

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "support/Distribution.h"
@@ -74,12 +78,15 @@ TEST_F(InstallRunTest, ReplacesWhatAnEarlierInstallInstalledKeepsTheUsersFilesAn
   std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
   WriteTextFile(earlier + L"\\old-only\\read-only.dat", "read-only");
   SetFileAttributesW((earlier + L"\\old-only\\read-only.dat").c_str(), FILE_ATTRIBUTE_READONLY);
-  WriteTextFile(earlier + L"\\hidden.dat", "the user's hidden file");
-  SetFileAttributesW((earlier + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  std::wstring users = earlier + L"\\hidden.dat";
+  WriteTextFile(users, "the user's hidden file");
+  SetFileAttributesW(users.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  DWORD usersAttributes = GetFileAttributesW(users.c_str());
   EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
   EXPECT_EQ(ListTree(earlier), With(InstalledTree(), {L"hidden.dat"}))
       << "old-only files must be gone";
-  EXPECT_EQ(ReadTextFile(earlier + L"\\hidden.dat"), "the user's hidden file");
+  EXPECT_EQ(ReadTextFile(users), "the user's hidden file");
+  EXPECT_EQ(GetFileAttributesW(users.c_str()), usersAttributes);
   EXPECT_EQ(RecordedNames(earlier), PayloadTopLevelNames());
 
   std::wstring empty = root_ + L"\\empty";
@@ -88,6 +95,76 @@ TEST_F(InstallRunTest, ReplacesWhatAnEarlierInstallInstalledKeepsTheUsersFilesAn
   EXPECT_EQ(ListTree(empty), InstalledTree());
   EXPECT_EQ(TopLevelNames(root_), (std::vector<std::wstring>{L"dist\\", L"earlier\\", L"empty\\"}))
       << "left beside the install folders";
+}
+
+// Files of the earlier install that the user gave a second name outside the install folder
+// (hard links), read-only and hidden: the upgrade deletes the install's names only. The other
+// names keep the content and the attributes the user gave them, which belong to the file.
+TEST_F(InstallRunTest, AnEarlierFileWithASecondNameOutsideKeepsItsContentAndAttributesThere) {
+  std::wstring earlier = MakeEarlierInstall(root_ + L"\\earlier");
+  std::wstring documents = root_ + L"\\Documents";
+  CreateFolders(documents);
+  const struct {
+    const wchar_t* installed;  // replaced by the payload's, or deleted with its folder
+    const wchar_t* outside;
+    DWORD attributes;
+  } links[] = {
+      {L"\\chrome.exe", L"\\browser.exe", FILE_ATTRIBUTE_READONLY},
+      {L"\\old-only\\profile.dat", L"\\profile.dat",
+       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+  };
+  std::vector<DWORD> attributesBefore;
+  for (const auto& link : links) {
+    std::wstring outside = documents + link.outside;
+    ASSERT_TRUE(CreateHardLinkW(outside.c_str(), (earlier + link.installed).c_str(), nullptr))
+        << Narrow(outside) << " error " << GetLastError();
+    ASSERT_TRUE(SetFileAttributesW(outside.c_str(), link.attributes)) << Narrow(outside);
+    attributesBefore.push_back(GetFileAttributesW(outside.c_str()));
+    ASSERT_TRUE(attributesBefore.back() & FILE_ATTRIBUTE_READONLY) << Narrow(outside);
+  }
+  std::vector<std::wstring> documentsBefore = ListTreeWithContents(documents);
+
+  EXPECT_EQ(Install(earlier).exitCode, kExitSucceeded);
+  EXPECT_EQ(ListTree(earlier), InstalledTree());
+  EXPECT_EQ(ListTreeWithContents(documents), documentsBefore) << "the other names' content";
+  for (size_t i = 0; i < std::size(links); ++i) {
+    std::wstring outside = documents + links[i].outside;
+    EXPECT_EQ(GetFileAttributesW(outside.c_str()), attributesBefore[i]) << Narrow(outside);
+  }
+}
+
+// The marker of an ended run, made read-only, hidden or system since: the next run completes
+// what the ended one left and the install, and leaves no marker.
+TEST_F(InstallRunTest, AMarkerLeftWithAnyAttributesIsClearedByTheNextRun) {
+  const DWORD attributeSets[] = {
+      FILE_ATTRIBUTE_READONLY,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+  };
+  std::vector<std::wstring> expectedBeside = {L"dist\\"};
+  int index = 0;
+  for (DWORD attributes : attributeSets) {
+    SCOPED_TRACE(attributes);
+    // Ended in its swap: the earlier install set aside, the complete new one beside it.
+    std::wstring target = root_ + L"\\Q" + std::to_wstring(++index);
+    std::wstring marker = target + L".~setup";
+    MakeEarlierInstall(target + L".~old");
+    WriteTextFile(target + L".~old\\notes.txt", "the user's notes");
+    ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(distribution_.payload)) + " " +
+                             ShellQuoted(HostPath(target + L".~new"))),
+              0);
+    WriteInstallRecord(target + L".~new", PayloadTopLevelNames());
+    WriteTextFile(marker,
+                  "Quorvella Setup is at work here. Setup removes this file when it ends.\r\n"
+                  "Entries of the earlier install:\r\nchrome.exe\r\nold-only\r\nzz-last\r\n");
+    ASSERT_TRUE(SetFileAttributesW(marker.c_str(), attributes));
+
+    EXPECT_EQ(Install(target).exitCode, kExitSucceeded);
+    EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+    expectedBeside.push_back(L"Q" + std::to_wstring(index) + L"\\");
+    EXPECT_EQ(TopLevelNames(root_), expectedBeside) << "left beside the install folder";
+  }
 }
 
 // A file in use, as by a running browser, stops the run before anything changes: the earlier
