@@ -184,7 +184,9 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
         exitCode = setup.ExitCode();
       }
       if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-      if (!c.marker.empty()) EXPECT_TRUE(DeleteFileW(c.marker.c_str())) << GetLastError();
+      if (!c.marker.empty()) {
+        EXPECT_TRUE(DeleteFileW(c.marker.c_str())) << GetLastError();
+      }
       EXPECT_EQ(exitCode, c.exitCode);
 
       std::vector<std::string> events = ReadLogEvents(log);
