@@ -1,6 +1,7 @@
 #include "install/InstallRun.h"
 
 #include "common/BoundedString.h"
+#include "common/Handles.h"
 #include "common/WideText.h"
 #include "common/WindowsVersion.h"
 #include "install/AllUsersRights.h"
@@ -127,11 +128,9 @@ InstallResult CopyPayload(RunPlan* plan) {
 bool RoomForAnotherFile(const wchar_t* staged) {
   wchar_t probe[MAX_PATH];
   if (!bounded::Compose(probe, MAX_PATH, staged, L"\\~room.tmp")) return true;
-  HANDLE file = CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return !IsDiskFullError(GetLastError());
-  CloseHandle(file);
-  return true;
+  KernelHandle file(CreateFileW(probe, DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return file.Valid() || !IsDiskFullError(GetLastError());
 }
 
 // Checks that every payload file arrived with its size, then writes the record: a staged
