@@ -674,7 +674,7 @@ TEST_F(DeploymentDocsTest, TheManifestsDescribeOnePackageAroundTheSetupProgram) 
 // winget and the deployment tools wait for the command they started, and a box of setup there
 // would wait for a click until the tool gives up: every unattended switch set that winget or a
 // tool passes carries --no_message_boxes. The case that shows it: winget's user entry without
-// --location on a machine without Quorvella ends at once with 5, showing no box.
+// --location on a machine without Quorvella ends with 5 and shows no box.
 TEST_F(DeploymentDocsTest, EveryUnattendedCommandOfTheDocumentsShowsNoMessageBox) {
   std::vector<std::pair<std::string, std::wstring>> commands = {
       {"the System install command", docs_.allUsersCommand},
