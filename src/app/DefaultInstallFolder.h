@@ -13,8 +13,9 @@ bool BuildDefaultInstallFolder(wchar_t* buffer, size_t capacity);
 
 // The folder the setup window proposes for a scope, with the same contract. From Windows Vista
 // on (`osMajorVersion` 6 and later) setup runs without elevation, and an install for the current
-// user goes where that user may write: the local application data folder followed by
-// "\Quorvella". An install for all users, and every install on Windows XP, gets the default
-// install folder.
+// user goes where that user may write, into the folder Windows keeps for a user's own programs:
+// the known folder for them (from Windows 7 on), else the local application data folder followed
+// by "\Programs", and then "\Quorvella". An install for all users, and every install on Windows
+// XP, gets the default install folder.
 bool BuildProposedInstallFolder(bool perUser, DWORD osMajorVersion, wchar_t* buffer,
                                 size_t capacity);

@@ -18,7 +18,8 @@ enum ExitCode : int {
   // loaded from the system folder).
   kExitUnattendedFailed = 2,
   // A file of the earlier install is in use (the browser is running), also when only what is
-  // left beside the new install could not be cleared away: retry later; the next run finishes.
+  // left beside the new install could not be cleared away, or another setup is at work on the
+  // folder: retry later; the next run finishes. The log's last line says which.
   kExitInUse = 3,
   // Not enough free space on the target's drive: found before the copy, or met during the run
   // (the drive filled, or has no room left for another file).

@@ -134,21 +134,31 @@ void ComposeRefusal(const InstallResult& result, const wchar_t* targetFolder, Wi
   }
 }
 
-// Whole megabytes, rounded up so that a need is never shown smaller than it is.
-unsigned long Megabytes(ULONGLONG bytes, bool roundUp) {
-  constexpr ULONGLONG kMegabyte = 1024 * 1024;
-  return static_cast<unsigned long>(roundUp ? (bytes + kMegabyte - 1) / kMegabyte
-                                            : bytes / kMegabyte);
+// A size as "<n> MB", or as "<n> KB" below a megabyte, so that a few hundred kilobytes never
+// read as 0 MB. A need is rounded up, so that it is never shown smaller than it is; free space
+// is rounded down, so that it is never shown larger.
+void AppendSize(ULONGLONG bytes, bool roundUp, WideText* text) {
+  constexpr ULONGLONG kKilobyte = 1024;
+  constexpr ULONGLONG kMegabyte = 1024 * kKilobyte;
+  const ULONGLONG unit = bytes < kMegabyte ? kKilobyte : kMegabyte;
+  // A need just short of a megabyte is 1024 KB rounded up: "1 MB".
+  const ULONGLONG rounded = roundUp ? (bytes + unit - 1) / unit : bytes / unit;
+  if (unit == kKilobyte && rounded == kMegabyte / kKilobyte) {
+    text->Append("1 MB");
+    return;
+  }
+  text->AppendDecimal(static_cast<unsigned long>(rounded));
+  text->Append(unit == kKilobyte ? " KB" : " MB");
 }
 
 void ComposeNotEnoughSpace(const InstallResult& result, const wchar_t* targetFolder,
                            WideText* text) {
   AppendFolderLead(targetFolder, text);
   text->Append("there is not enough free space on its drive. Quorvella needs ");
-  text->AppendDecimal(Megabytes(result.neededBytes, true));
-  text->Append(" MB, and ");
-  text->AppendDecimal(Megabytes(result.freeBytes, false));
-  text->Append(" MB are free.\nPlease free some space or choose another folder and try again.");
+  AppendSize(result.neededBytes, true, text);
+  text->Append(", and ");
+  AppendSize(result.freeBytes, false, text);
+  text->Append(" are free.\nPlease free some space or choose another folder and try again.");
 }
 
 // "Error. Win32 error code is " and the decimal code. Access denied to the install folder, as
@@ -303,6 +313,13 @@ void ComposePartlyInstalled(const InstallResult& result, const wchar_t* targetFo
                  "then run setup again.");
   } else if (result.win32Error == ERROR_ACCESS_DENIED) {
     text->Append("\nWindows denied setup access: start setup as administrator to register it.");
+  } else if (result.win32Error == ERROR_ALREADY_EXISTS && result.detail[0] != L'\0') {
+    // A shortcut or the font whose name a folder, a link or a file with other names takes:
+    // setup leaves such an entry as it is, so another run alone meets it again.
+    text->Append("\nIts name is taken by a folder, a link or a file with other names, which "
+                 "setup does not replace. Please remove or rename \"");
+    text->Append(result.detail, bounded::LengthWithin(result.detail, MAX_PATH));
+    text->Append("\", then run setup again.");
   } else {
     text->Append("\nRun setup again to write what is missing.");
   }

@@ -45,6 +45,9 @@ const ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitNeedsAdministrator, "installing for all users needs administrator rights"},
     {kExitPartlyInstalled, "installed, but not all of its registration, font or shortcuts"},
 };
+// Code 3's other cause.
+const char kAnotherSetupMeaning[] =
+    "another run of setup is installing into the same folder, retry later";
 
 bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
 
@@ -369,14 +372,14 @@ void LogWriteFailed(void*, const wchar_t* what, DWORD error) {
   WriteLine(line);
 }
 
-void LogExitCode(int code) {
+void LogExitCode(int code, bool anotherSetup) {
   if (!g_lockMade) return;
   WideText line("Exit code ");
   line.AppendDecimal(static_cast<unsigned long>(code));
   for (const ExitCodeMeaning& meaning : kExitCodeMeanings) {
     if (meaning.code != code) continue;
     line.Append(": ");
-    line.Append(meaning.text);
+    line.Append(code == kExitInUse && anotherSetup ? kAnotherSetupMeaning : meaning.text);
   }
   WriteLine(line);
 }

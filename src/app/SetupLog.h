@@ -51,5 +51,6 @@ void LogNote(void* context, const wchar_t* text);
 // InstallObserver::writeFailed (the context is not used).
 void LogWriteFailed(void* context, const wchar_t* what, DWORD error);
 
-// The process exit code and what it means.
-void LogExitCode(int code);
+// The process exit code and what it means. Code 3 has two causes: a file of the earlier
+// install in use, or, with `anotherSetup`, another run of setup at work on the same folder.
+void LogExitCode(int code, bool anotherSetup = false);

@@ -33,6 +33,10 @@ namespace {
 
 constexpr SIZE_T kDefaultFolderBytes = MAX_PATH * sizeof(wchar_t);
 
+// The unattended run ended because another setup is at work on its folder: its exit code 3
+// says so in the log, rather than a file in use.
+bool g_anotherSetupAtWork = false;
+
 const wchar_t kNoMemoryText[] = L"Failed to allocate memory.";
 const wchar_t kSilentOption[] = L"--silent";
 const wchar_t kNoMessageBoxesOption[] = L"--no_message_boxes";
@@ -117,6 +121,7 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   observer.writeFailed = LogWriteFailed;
   InstallResult result = RunInstall(request, observer);
   ShowFailureMessage(nullptr, result, folder);
+  g_anotherSetupAtWork = result.status == InstallStatus::kInUse && result.anotherSetup;
   return UnattendedExitCode(result);
 }
 
@@ -223,7 +228,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int code = LoadShellLibraries(librarySearch, &failedLibrary)
                  ? RunFromCommandLine(instance, librarySearch, interactive)
                  : ShowLibraryError(failedLibrary);
-  LogExitCode(code);
+  LogExitCode(code, g_anotherSetupAtWork);
   CloseSetupLog();
   return code;
 }

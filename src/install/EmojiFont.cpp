@@ -63,6 +63,14 @@ void InstallEmojiFont(WriteFailures* failures) {
     return;
   }
 
+  // A folder (or a link to one) at the font's name in the Fonts folder is no font file to
+  // replace: it is left as it is and reported as the name taken.
+  DWORD inPlace = GetFileAttributesW(destination);
+  if (inPlace != INVALID_FILE_ATTRIBUTES && (inPlace & FILE_ATTRIBUTE_DIRECTORY)) {
+    ReportWriteFailure(failures, destination, ERROR_ALREADY_EXISTS);
+    return;
+  }
+
   // Moved, not copied; a file of that name in the Fonts folder is replaced. The move fails when
   // an earlier install already took the file away: that font is in place, and no failure.
   // A distribution whose font name is taken by a folder or a link has no font to move.

@@ -1,5 +1,7 @@
 #include "install/InstallRun.h"
 
+#include "common/BoundedString.h"
+#include "common/Handles.h"
 #include "common/WideText.h"
 #include "common/WindowsVersion.h"
 #include "install/AllUsersRights.h"
@@ -136,12 +138,25 @@ InstallResult CopyPayload(RunPlan* plan) {
   return copied == 0 ? InstallResult() : Win32Failure(error);
 }
 
+// False when the staged install's drive cannot take one more file: a drive out of room for
+// files (a file system out of inodes) has bytes to spare, so the free space does not show it.
+// The probe goes inside the staged install, which goes with it, and deletes itself on closing.
+bool RoomForAnotherFile(const wchar_t* staged) {
+  wchar_t probe[MAX_PATH];
+  if (!bounded::Compose(probe, MAX_PATH, staged, L"\\~room.tmp")) return true;
+  KernelHandle file(CreateFileW(probe, DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return file.Valid() || !IsDiskFullError(GetLastError());
+}
+
 // Checks that every payload file arrived with its size, then writes the record: a staged
 // install that holds its record is complete, and from then on it replaces the earlier one.
+// Under Wine the shell copy reports success for the files a full drive made it skip: a file
+// found short or missing where no file fits any more is a full drive.
 InstallResult VerifyStagedCopy(RunPlan* plan) {
   InstallResult result = StatusResult(InstallStatus::kIncomplete);
   if (!VerifyCopy(plan->payload.entries, plan->paths.staged, result.detail, MAX_PATH)) {
-    return result;
+    return RoomForAnotherFile(plan->paths.staged) ? result : Win32Failure(ERROR_DISK_FULL);
   }
   DWORD error = WriteInstallRecord(plan->paths.staged, plan->payload.entries);
   return error == ERROR_SUCCESS ? InstallResult() : OpenFailure(error);
@@ -214,6 +229,21 @@ InstallResult SaveShortcuts(RunPlan* plan) {
   return WritesResult(*plan, before);
 }
 
+// A copy or its check that failed on a drive without room for the payload any more (another
+// program filled it after the checks) is a full drive, however it was found: the result gives
+// both figures as they are now that the staged install is gone, as the check before the copy
+// would have. Any other failure stays as it was.
+InstallResult AsFullDrive(const RunPlan& plan, const InstallResult& failed) {
+  bool copying = failed.step == InstallStep::kCopy || failed.step == InstallStep::kVerification;
+  bool fileWork = failed.status == InstallStatus::kIncomplete ||
+                  failed.status == InstallStatus::kWin32Error;
+  if (!copying || !fileWork) return failed;
+  InstallResult space = CheckFreeSpace(plan.volume, plan.payload.bytes);
+  if (space.Succeeded()) return failed;
+  space.step = failed.step;
+  return space;
+}
+
 void NoteIgnoredRecordLines(const RunReporter& run, const EarlierInstall& earlier) {
   const NameList& lines = earlier.ignoredRecordLines;
   for (const wchar_t* line = lines.First(); line != nullptr; line = lines.Next(line)) {
@@ -253,7 +283,7 @@ InstallResult RunInstall(const InstallRequest& request, const InstallObserver& o
     // After a swap that could put neither install back, both stay beside the folder.
     if (failed.status != InstallStatus::kNotSwapped) plan.staging.Discard();
     plan.staging.End();
-    return failed;
+    return AsFullDrive(plan, failed);
   }
   bool finished = run.Step(InstallStep::kFinish, Finish, &plan);
   plan.staging.End();

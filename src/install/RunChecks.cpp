@@ -146,11 +146,13 @@ InstallResult CheckKeptEntries(const NameList& kept, const PayloadList& entries)
   return InstallResult();
 }
 
+}  // namespace
+
 InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) {
   ULARGE_INTEGER available;
   if (volume.folder[0] == L'\0' ||
       !GetDiskFreeSpaceExW(volume.folder, &available, nullptr, nullptr)) {
-    return InstallResult();  // unknown: the copy and its verification decide
+    return InstallResult();  // unknown: the copy and its check decide
   }
   ULONGLONG needed = payloadBytes + kStagingBytes;
   if (available.QuadPart >= needed) return InstallResult();
@@ -159,8 +161,6 @@ InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) 
   result.freeBytes = available.QuadPart;
   return result;
 }
-
-}  // namespace
 
 InstallResult CheckInstallFolder(RunPlan* plan) {
   TargetRefusal refusal = CheckTargetText(plan->request.targetFolder);

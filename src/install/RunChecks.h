@@ -18,3 +18,9 @@ InstallResult CheckInstallFolder(RunPlan* plan);
 // run's helper walks the payload while this thread looks at the earlier install, when it is
 // free to; else this thread walks it afterwards.
 InstallResult CheckRun(RunPlan* plan);
+
+// Whether the drive of the install folder has room for a payload of `payloadBytes` (each file
+// rounded up to whole clusters) and setup's own small files: kNotEnoughSpace with both figures
+// when it has not. A drive whose free space cannot be read passes. Read before the copy, and
+// again after a copy that stopped short, to tell a full drive from another failure.
+InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes);

@@ -179,6 +179,26 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"enough free space on its drive. Quorvella needs 301 MB, and 120 MB are free.\n"
        L"Please free some space or choose another folder and try again.",
        MB_ICONERROR},
+      // Figures below a megabyte in KB: the need rounded up, the free space down; a need just
+      // short of a megabyte rounds up to 1 MB.
+      {"not enough space, a few hundred KB free", NoSpace(kMegabyte + 1, 600 * 1024 + 1023),
+       L"E:\\Q", nullptr, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"E:\\Q\": there is not enough free space "
+       L"on its drive. Quorvella needs 2 MB, and 600 KB are free.\n"
+       L"Please free some space or choose another folder and try again.",
+       MB_ICONERROR},
+      {"not enough space, both below a megabyte", NoSpace(700 * 1024 + 1, 3 * 1024 + 512),
+       L"E:\\Q", nullptr, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"E:\\Q\": there is not enough free space "
+       L"on its drive. Quorvella needs 701 KB, and 3 KB are free.\n"
+       L"Please free some space or choose another folder and try again.",
+       MB_ICONERROR},
+      {"not enough space, a need just short of a megabyte, nothing free",
+       NoSpace(kMegabyte - 1, 0), L"E:\\Q", nullptr, L"Quorvella Setup",
+       L"Quorvella cannot be installed into the folder \"E:\\Q\": there is not enough free space "
+       L"on its drive. Quorvella needs 1 MB, and 0 KB are free.\n"
+       L"Please free some space or choose another folder and try again.",
+       MB_ICONERROR},
       {"no payload", Failed(InstallStatus::kPayloadMissing, ERROR_PATH_NOT_FOUND), L"C:\\Q",
        window, L"Error", L"Error. Win32 error code is 3", MB_ICONERROR},
       {"payload not readable", Failed(InstallStatus::kPayloadMissing, ERROR_ACCESS_DENIED),
@@ -275,6 +295,30 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
            L"The browser works without it: only a shortcut is missing.\n" +
            L"Windows denied setup access to that folder: check that it can be written, then run "
            L"setup again.",
+       MB_ICONWARNING},
+      // A name taken by a folder, a link or a file with other names stays so on the next run:
+      // the box names the entry to remove or rename.
+      {"installed, a link's name taken",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_ALREADY_EXISTS, L"Q:\\Desktop\\Quorvella.lnk",
+               2, InstallStep::kShortcuts),
+       L"C:\\Q", nullptr, L"Quorvella Setup",
+       std::wstring(kPartlyLead) +
+           L"Not written: \"Q:\\Desktop\\Quorvella.lnk\" (Win32 error 183), and 1 more place. " +
+           L"The browser works without it: only a shortcut is missing.\n" +
+           L"Its name is taken by a folder, a link or a file with other names, which setup does "
+           L"not replace. Please remove or rename \"Q:\\Desktop\\Quorvella.lnk\", then run setup "
+           L"again.",
+       MB_ICONWARNING},
+      {"installed, the font's name taken",
+       AtPlace(InstallStatus::kPartlyInstalled, ERROR_ALREADY_EXISTS,
+               L"C:\\windows\\Fonts\\NotoEmoji.ttf", 1, InstallStep::kEmojiFont),
+       L"C:\\Q", window, L"Quorvella Setup",
+       std::wstring(kPartlyLead) +
+           L"Not written: \"C:\\windows\\Fonts\\NotoEmoji.ttf\" (Win32 error 183). " +
+           L"Web pages may not show emoji until it is written.\n" +
+           L"Its name is taken by a folder, a link or a file with other names, which setup does "
+           L"not replace. Please remove or rename \"C:\\windows\\Fonts\\NotoEmoji.ttf\", then "
+           L"run setup again.",
        MB_ICONWARNING},
       {"incomplete copy", Incomplete(L"data\\7\\file19.bin"), L"C:\\Q", window,
        L"Quorvella Setup",

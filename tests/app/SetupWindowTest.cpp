@@ -105,9 +105,9 @@ TEST_F(SetupWindowTest, ShowsItsControlsAsLaidOutWithTheirInitialStates) {
   EXPECT_EQ(Narrow(WindowText(window)), "Quorvella Setup");
   EXPECT_TRUE(SaveWindowImage(window, ProgramFolder() + L"\\setup-window.bmp"));
 
-  // On a fresh Windows 10, for the current user: a folder that user may write without
-  // administrator rights.
-  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  // On a fresh Windows 10, for the current user: the folder of that user's own programs, which
+  // that user may write without administrator rights.
+  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   const LONG shown = WS_CHILD | WS_VISIBLE;
   const ExpectedControl expected[] = {
       {L"Static", L"Specify the location of the Quorvella folder.", shown, {10, 10, 310, 35}, 1001},
@@ -201,7 +201,7 @@ TEST_F(SetupWindowTest, ProposesTheFolderOfAnEarlierRegistration) {
 // all users get Program Files; the proposal follows the scope until the user types a folder.
 // Windows XP proposes Program Files for both.
 TEST_F(SetupWindowTest, TheProposalFollowsTheScopeUntilTheUserTypesAFolder) {
-  const std::wstring local = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  const std::wstring local = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   const std::wstring programs = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Quorvella";
   const std::wstring typed = L"D:\\Mine";
   enum Action { kClickCurrent, kClickAll, kType };
@@ -251,7 +251,7 @@ TEST_F(SetupWindowTest, TheProposalFollowsTheScopeUntilTheUserTypesAFolder) {
 
 // The proposal for the current user on Windows 10 is a folder an install can really use.
 TEST_F(SetupWindowTest, InstallsIntoTheProposedFolderOfTheCurrentUser) {
-  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   RemoveQuorvellaItem(proposal);
   HWND window = Open();
   ASSERT_NE(window, nullptr);
@@ -426,7 +426,7 @@ TEST_F(SetupWindowTest, AFailedRunLeavesTheWindowUsableAndOkRunsAgainWithTheNewC
 // then installs and registers.
 TEST_F(SetupWindowTest, AStandardUserIsRefusedAnInstallForAllUsersAndGetsTheControlsBack) {
   const std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
-  const std::wstring ownFolder = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  const std::wstring ownFolder = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   RemoveQuorvellaItem(ownFolder);
   const std::vector<std::wstring> programFilesNames = TopLevelNames(programFiles);
   ScopedProtectedKeys machine(HKEY_LOCAL_MACHINE, MachineKeysAnInstallWrites(),

@@ -109,6 +109,9 @@ struct OutcomeCase {
   std::wstring caption;    // of the run's one box; empty: no box
   std::wstring text;
   std::wstring heldOpen = L"";  // a file held open without sharing during the run
+  // The marker of another setup at work, made and held open as that setup holds it during the
+  // run, then removed.
+  std::wstring marker = L"";
 };
 
 TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWhereNobodySeesThem) {
@@ -137,6 +140,11 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
       {"a file of the earlier install in use", Quoted(L"--path=", earlier), distribution_.folder, 3,
        "a file of the earlier install is in use, retry later", kSetupCaption,
        ClearingFailedBox(earlier + L"\\chrome.exe").text, earlier + L"\\chrome.exe"},
+      {"another setup at work on the folder", Quoted(L"--path=", earlier), distribution_.folder, 3,
+       "another run of setup is installing into the same folder, retry later", kSetupCaption,
+       L"Another run of setup is installing Quorvella into the folder \"" + earlier +
+           L"\" now. Please wait until it has ended, then run setup again.",
+       L"", earlier + L".~setup"},
       {"no payload", toTarget, noPayload, 6, "the payload folder is missing or incomplete",
        L"Error", L"Error. Win32 error code is 2"},
       {"another failure", toTarget, deep, 2, "unattended install failed", L"Error",
@@ -157,6 +165,13 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
                                        : CreateFileW(c.heldOpen.c_str(), GENERIC_READ, 0, nullptr,
                                                      OPEN_EXISTING, 0, nullptr);
       ASSERT_TRUE(c.heldOpen.empty() || held != INVALID_HANDLE_VALUE) << GetLastError();
+      if (!c.marker.empty()) {
+        WriteTextFile(c.marker,
+                      "Quorvella Setup is at work here. Setup removes this file when it ends.\r\n");
+        held = CreateFileW(c.marker.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+      }
       DWORD exitCode = STILL_ACTIVE;
       if (seen) {
         std::vector<ExpectedBox> boxes;
@@ -169,6 +184,9 @@ TEST_F(UnattendedDeploymentTest, EachOutcomeHasItsExitCodeWhereBoxesAreSeenAndWh
         exitCode = setup.ExitCode();
       }
       if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      if (!c.marker.empty()) {
+        EXPECT_TRUE(DeleteFileW(c.marker.c_str())) << GetLastError();
+      }
       EXPECT_EQ(exitCode, c.exitCode);
 
       std::vector<std::string> events = ReadLogEvents(log);

@@ -671,6 +671,41 @@ TEST_F(DeploymentDocsTest, TheManifestsDescribeOnePackageAroundTheSetupProgram) 
   EXPECT_EQ(Installer("machine")["Scope"].scalar, "machine");
 }
 
+// winget and the deployment tools wait for the command they started, and a box of setup there
+// would wait for a click until the tool gives up: every unattended switch set that winget or a
+// tool passes carries --no_message_boxes. The case that shows it: winget's user entry without
+// --location on a machine without Quorvella ends with 5 and shows no box.
+TEST_F(DeploymentDocsTest, EveryUnattendedCommandOfTheDocumentsShowsNoMessageBox) {
+  std::vector<std::pair<std::string, std::wstring>> commands = {
+      {"the System install command", docs_.allUsersCommand},
+      {"the User install command", docs_.oneUserCommand},
+  };
+  for (const Yaml& installer : docs_.installer["Installers"].items) {
+    for (const auto& field : installer["InstallerSwitches"].fields) {
+      commands.push_back({installer["Scope"].scalar + " entry, " + field.first, field.second.Text()});
+    }
+  }
+  int unattended = 0;
+  for (const auto& command : commands) {
+    if (command.second.find(L"--silent") == std::wstring::npos) continue;
+    ++unattended;
+    EXPECT_NE(command.second.find(L"--no_message_boxes"), std::wstring::npos)
+        << command.first << ": " << Narrow(command.second);
+  }
+  EXPECT_GE(unattended, 6) << "unattended commands: two winget entries with Silent and "
+                              "SilentWithProgress, and the two deployment-tool commands";
+
+  RemoveRegistration();
+  const std::wstring log = root_ + L"\\first install.log";
+  CommandRun run = RunToEnd(WingetArguments(Installer("user"), "Silent", log, L""), content_.folder);
+  EXPECT_EQ(run.code, 5u);
+  EXPECT_EQ(run.boxes, std::vector<std::string>());
+  EXPECT_NE(ReadTextFile(log).find("Message box not shown: [Quorvella Setup] Failed to specify a "
+                                   "valid path"),
+            std::string::npos)
+      << ReadTextFile(log);
+}
+
 // Each installer entry with each experience switch, as winget runs it: the user entry without
 // elevation, as a standard user (HKEY_LOCAL_MACHINE's keys protected as Windows protects them),
 // the machine entry elevated, as its ElevationRequirement asks. The success code, no box, the
@@ -724,7 +759,8 @@ TEST_F(DeploymentDocsTest, AnUpgradeWithoutALocationReplacesTheEarlierInstall) {
 
 // "winget install -i" with each entry, its arguments built as winget builds them: the window
 // opens for the entry's scope, with that scope's folder proposed (the window does not take
-// --location), and writes the log; closed, it ends with 0 and has installed nothing.
+// --location), and writes the log; closed, it ends with 0 and has installed nothing. The folder
+// proposed for the current user is the one the per-user file detection rule looks in.
 TEST_F(DeploymentDocsTest, EachInteractiveSwitchOpensTheWindowForItsEntrysScope) {
   constexpr int kIdCurrentUser = 1010, kIdAllUsers = 1011;
   const std::wstring location = root_ + L"\\Apps Folder\\Quorvella";
@@ -734,7 +770,7 @@ TEST_F(DeploymentDocsTest, EachInteractiveSwitchOpensTheWindowForItsEntrysScope)
     int unchecked;
     std::wstring proposal;
   } cases[] = {
-      {"user", kIdCurrentUser, kIdAllUsers, KnownFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella"},
+      {"user", kIdCurrentUser, kIdAllUsers, DocumentedFolder(false)},
       {"machine", kIdAllUsers, kIdCurrentUser, AllUsersFolder()},
   };
   for (const auto& c : cases) {

@@ -136,7 +136,7 @@ TEST_F(FailedRunTest, ADriveTooSmallForThePayloadRefusesWithBothFiguresBeforeAny
 // Bytes to spare but no inode left: the run cannot make its first file beside the install
 // folder, and says that the drive is full with the space code. With a few inodes back the copy
 // stops part-way, and the check of what arrived catches it before the earlier install is
-// touched.
+// touched: a full drive too, with the same code and box.
 TEST_F(FailedRunTest, ADriveOutOfInodesFailsThroughTheCheckOfWhatArrived) {
   SKIP_WITHOUT_TMPFS_DRIVES();
   ScopedTmpfsDrive drive(L'R', "size=16m,nr_inodes=96");
@@ -179,11 +179,11 @@ TEST_F(FailedRunTest, ADriveOutOfInodesFailsThroughTheCheckOfWhatArrived) {
     FolderSnapshot drivePrint(drive.Root() + L"\\");
     SetupOutcome outcome = RunSetupCollectingBoxes(
         L"--silent --no_registry_writes " + PathArgument(target), distribution_.folder);
-    // Where the last inode goes decides which file the run fails on: one that then did not
-    // arrive complete, or the record, which cannot be made.
-    bool full = outcome.boxes.size() == 1 && BoxMatches(outcome.boxes[0], DriveFullBox());
-    EXPECT_EQ(outcome.exitCode, full ? kExitNotEnoughSpace : kExitFailed);
-    ExpectOneBoxOf(outcome, {IncompleteBox(L""), DriveFullBox()});
+    // Where the last inode goes decides how the run finds it (a file that did not arrive
+    // complete where no file fits any more, or the record, which cannot be made): either way
+    // the drive is full.
+    EXPECT_EQ(outcome.exitCode, kExitNotEnoughSpace);
+    ExpectOneBoxOf(outcome, {DriveFullBox()});
     drivePrint.ExpectUnchanged("the drive");
   }
   currentDirectory.ExpectUnchanged("the current directory");

@@ -84,10 +84,9 @@ TEST_F(EmojiFontStepTest, WhatCouldNotBeWrittenIsReportedWithItsError) {
     std::wstring failed;
     DWORD error;
   } cases[] = {
-      // Wine applies no ACLs to files: a folder of the font's name stands in for a Fonts folder
-      // that may not be written.
+      // A folder of the font's name in the Fonts folder is left there: the name is taken.
       {"a folder in the font's place", Setting::kFolderInTheWay, installedFont_,
-       ERROR_ACCESS_DENIED},
+       ERROR_ALREADY_EXISTS},
       {"no font to install", Setting::kNoFontAnywhere, missingSource, ERROR_FILE_NOT_FOUND},
       {"no font list", Setting::kNoFontList, kFontsKeyName, ERROR_FILE_NOT_FOUND},
       {"a font list only administrators may write", Setting::kProtectedFontList, valueName,

@@ -16,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ExitCode.h"
+#include "app/InstallMessages.h"
 #include "install/InstallRun.h"
 #include "registry/RegistryLayout.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
+#include "support/MessageBoxRecorder.h"
 #include "support/RegistrySandbox.h"
 #include "support/ScopedDrives.h"
 #include "support/SetupProcess.h"
@@ -628,6 +631,78 @@ TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
   ExpectSuccessProgress(seen.progress);
   EXPECT_GE(seen.progress.size(), 6u) << "no position during the copy: "
                                       << Positions(seen.progress);
+}
+
+// Another program fills the install folder's drive once the copy step has begun, after the
+// checks found room: under Wine the shell copy then reports success for what it skipped. The run ends as a full drive all the same, with the unattended exit code 4
+// and the full-drive box, whose figures are those the check before a copy gives now (the free
+// space in KB); the earlier install stays as it was, and the drive holds nothing of the run
+// beside it, only the other program's file. Once that file is gone the same run goes through.
+TEST_F(InstallEngineTest, ADriveAnotherProgramFillsDuringTheCopyIsAFullDrive) {
+  SKIP_WITHOUT_TMPFS_DRIVES();
+  WriteTextFile(distribution_.payload + L"\\132.0.6834.226\\resources.pak",
+                std::string(1024 * 1024, 'r'));
+  ScopedTmpfsDrive drive(L'X', "size=4m");
+  ASSERT_TRUE(drive.Ready());
+  const std::wstring root = drive.Root() + L"\\";
+  auto freeBytes = [&]() {
+    ULARGE_INTEGER available = {};
+    EXPECT_TRUE(GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr));
+    return available.QuadPart;
+  };
+  const std::wstring target = MakeEarlierInstall(drive.Root() + L"\\Apps\\Quorvella");
+  ASSERT_GT(freeBytes(), 2u * 1024 * 1024) << "no room for a second install";
+  FolderSnapshot earlier(target);
+
+  const std::wstring filler = root + L"filler.bin";
+  // What the other program leaves free: some 600 KB (the copy skips what does not fit), or
+  // nothing (not even the marker's text fits).
+  for (ULONGLONG left : {600ull * 1024, 0ull}) {
+    SCOPED_TRACE(std::to_string(left) + " bytes left");
+    RunFaults faults;
+    faults.atStep = [&](InstallStep step) {
+      if (step != InstallStep::kCopy) return;
+      const ULONGLONG fill = (freeBytes() - left) / 4096 * 4096;
+      ASSERT_EQ(RunUnixCommand("head -c " + std::to_string(fill) + " /dev/zero > " +
+                               ShellQuoted(HostPath(filler))),
+                0);
+    };
+    RunSeen seen = RunWith(target, faults);
+    EXPECT_EQ(seen.result.status, InstallStatus::kNotEnoughSpace) << Describe(seen.result);
+    EXPECT_EQ(UnattendedExitCode(seen.result), kExitNotEnoughSpace);
+    ExpectFailureProgress(seen.progress);
+    earlier.ExpectUnchanged("the earlier install");
+    EXPECT_EQ(TopLevelNames(root), (std::vector<std::wstring>{L"Apps\\", L"filler.bin"}));
+    EXPECT_EQ(TopLevelNames(drive.Root() + L"\\Apps"), std::vector<std::wstring>{L"Quorvella\\"});
+
+    // The box: the free space as the drive has it now, in KB; the need as the check before a
+    // copy puts it, which the next run, refused by that check, shows.
+    const ULONGLONG freeNow = freeBytes();
+    ASSERT_LT(freeNow, 1024u * 1024);
+    MessageBoxRecorder boxes;
+    ShowFailureMessage(nullptr, seen.result, target.c_str());
+    RunSeen refused = Run(target);
+    EXPECT_EQ(refused.result.status, InstallStatus::kNotEnoughSpace) << Describe(refused.result);
+    ShowFailureMessage(nullptr, refused.result, target.c_str());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    const std::wstring text = boxes.Boxes()[0].text;
+    EXPECT_EQ(Narrow(boxes.Boxes()[0].caption), "Quorvella Setup");
+    EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(text.rfind(L"Quorvella cannot be installed into the folder \"" + target +
+                             L"\": there is not enough free space on its drive. Quorvella needs ",
+                         0),
+              0u)
+        << Narrow(text);
+    EXPECT_NE(text.find(L", and " + std::to_wstring(freeNow / 1024) +
+                        L" KB are free.\nPlease free some space or choose another folder and try "
+                        L"again."),
+              std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(Narrow(text), Narrow(boxes.Boxes()[1].text));
+    earlier.ExpectUnchanged("the earlier install");
+    ASSERT_TRUE(DeleteFileW(filler.c_str()));
+  }
+  ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
 }
 
 // Links put into the earlier install while the copy runs, after the checks passed: a recorded

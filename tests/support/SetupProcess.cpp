@@ -159,7 +159,10 @@ ExpectedBox PartlyInstalledBox(const std::wstring& target, const std::wstring& f
       text += L". The browser works without it: only a shortcut is missing.\n";
       break;
   }
-  if (error != ERROR_ACCESS_DENIED) {
+  if (error == ERROR_ALREADY_EXISTS) {
+    text += L"Its name is taken by a folder, a link or a file with other names, which setup does "
+            L"not replace. Please remove or rename \"" + first + L"\", then run setup again.";
+  } else if (error != ERROR_ACCESS_DENIED) {
     text += L"Run setup again to write what is missing.";
   } else if (what == NotWritten::kLink) {
     text += L"Windows denied setup access to that folder: check that it can be written, then run "
