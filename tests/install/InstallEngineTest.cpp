@@ -511,7 +511,7 @@ TEST_F(InstallEngineTest, ASetupStartedDuringARecoveryIsToldAnotherSetupIsAtWork
   };
   RunSeen first = RunWith(target, faults);
   EXPECT_TRUE(second.exited) << "the recovery never put the new install in place";
-  EXPECT_EQ(second.exitCode, kExitInUse);
+  EXPECT_EQ(second.exitCode, testing_support::kExitInUse);
   EXPECT_EQ(first.result.status, InstallStatus::kSucceeded) << Describe(first.result);
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
   EXPECT_EQ(StagingIn(root_), std::vector<std::wstring>()) << "left beside the folder";
@@ -669,7 +669,8 @@ TEST_F(InstallEngineTest, ADriveAnotherProgramFillsDuringTheCopyIsAFullDrive) {
     };
     RunSeen seen = RunWith(target, faults);
     EXPECT_EQ(seen.result.status, InstallStatus::kNotEnoughSpace) << Describe(seen.result);
-    EXPECT_EQ(UnattendedExitCode(seen.result), kExitNotEnoughSpace);
+    EXPECT_EQ(static_cast<DWORD>(UnattendedExitCode(seen.result)),
+              testing_support::kExitNotEnoughSpace);
     ExpectFailureProgress(seen.progress);
     earlier.ExpectUnchanged("the earlier install");
     EXPECT_EQ(TopLevelNames(root), (std::vector<std::wstring>{L"Apps\\", L"filler.bin"}));
