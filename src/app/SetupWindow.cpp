@@ -178,7 +178,7 @@ void OnOk(HWND window) {
   request.logFile = SetupLogPath();
   // The window holds the focus while its controls are disabled: no control keeps it greyed.
   g_focusToRestore = nullptr;
-  SetFocus(window);
+  if (GetActiveWindow() == window) SetFocus(window);
   DisableInputControls(&g_inputBeforeRun);
   // Every run starts the bar from 0, which its positions are then only allowed to raise.
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);

@@ -301,21 +301,24 @@ TEST_F(SetupWindowKeyboardTest, EscAndCancelAskFirstAndAltF4Closes) {
   const struct {
     const char* name;
     std::vector<Key> toFocus;  // from the folder box
+    int clicked;               // then a click on this button, 0 for none
     Key key;
     const char* focused;  // when the key is pressed
     bool asks;
   } cases[] = {
-      {"Esc in the folder box", {}, kEscape, kFolderBox, true},
-      {"Esc on a box", {kTab}, kEscape, kShortcuts, true},
-      {"Enter on Cancel", {kShiftTab}, kEnter, kCancel, true},
-      {"Space on Cancel", {kShiftTab}, kSpace, kCancel, true},
-      {"Alt+F4", {}, kAltF4, kFolderBox, false},
+      {"Esc in the folder box", {}, 0, kEscape, kFolderBox, true},
+      {"Esc on a box", {kTab}, 0, kEscape, kShortcuts, true},
+      {"Esc after a click on the scope button", {}, kIdCurrentUser, kEscape, kCurrentUser, true},
+      {"Enter on Cancel", {kShiftTab}, 0, kEnter, kCancel, true},
+      {"Space on Cancel", {kShiftTab}, 0, kSpace, kCancel, true},
+      {"Alt+F4", {}, 0, kAltF4, kFolderBox, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(Open(), nullptr);
     SetText(Edit(), target_);
     for (const Key& key : c.toFocus) Press(key);
+    if (c.clicked != 0) Click(Button(window_, c.clicked));
     ASSERT_EQ(Focused(), c.focused);
     PressKey(window_, c.key.key, c.key.modifier);
     if (c.asks) {
@@ -346,7 +349,7 @@ TEST_F(SetupWindowKeyboardTest, EscAndCancelAskFirstAndAltF4Closes) {
 }
 
 // While the install runs, keys do nothing, as clicks do: Esc asks nothing, Enter starts no
-// second run. After the failure box the focus is back in the folder box, its text selected, and
+// second run, Alt+F4 does not close the window. After the failure box the focus is back in the folder box, its text selected, and
 // Enter there runs the install again.
 TEST_F(SetupWindowKeyboardTest, KeysDoNothingDuringARunAndAFailedRunGivesTheFocusToTheFolderBox) {
   // An earlier install whose file is held open, as by a running browser: the run fails.
@@ -368,6 +371,7 @@ TEST_F(SetupWindowKeyboardTest, KeysDoNothingDuringARunAndAFailedRunGivesTheFocu
   // the run's result can: the focus has gone to the window itself, which now gets the keys.
   PostKey(FocusedControl(window_), VK_RETURN);
   for (WORD key : {VK_ESCAPE, VK_RETURN, VK_TAB, VK_SPACE, VK_DOWN}) PostKey(window_, key);
+  PostKey(window_, VK_F4, true);  // Alt+F4, which the close box's rule holds off as well
 
   MessageBoxSeen box = setup_->WaitForMessageBox(30000);
   ASSERT_NE(box.box, nullptr);
