@@ -61,15 +61,15 @@ const ControlRow kControls[] = {
      kAlwaysAsStyled, 10, 240, 300, 25, kIdCurrentUserRadio, &g_currentUserRadio},
     {L"BUTTON", L"Install for all users", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
      10, 270, 300, 25, kIdAllUsersRadio, &g_allUsersRadio},
-    // Both buttons carry BS_DEFPUSHBUTTON: Enter presses the one that has the focus, and OK
-    // from any other control (the window names OK as its default button).
+    // Both buttons carry BS_DEFPUSHBUTTON, and keep it: what Enter presses is the window's
+    // own rule (app/SetupWindow.cpp), not the buttons' styles.
     {L"BUTTON", L"OK", kShown | kStop | WS_GROUP | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      90, 340, 100, 25, kIdOkButton, &g_okButton},
     {L"BUTTON", L"Cancel", kShown | kStop | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      220, 340, 100, 25, kIdCancelButton, &g_cancelButton},
     // Range left at the control's default, 0 to 100.
-    {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20,
-     kIdProgressBar, &g_progressBar},
+    {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20, kIdProgressBar,
+     &g_progressBar},
 };
 
 // The controls an install run disables, in the order of InputControlStates::enabled.
