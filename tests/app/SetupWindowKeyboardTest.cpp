@@ -190,6 +190,11 @@ TEST_F(SetupWindowKeyboardTest, TabAndShiftTabGoRoundInScreenOrderPastHiddenAndD
     std::vector<std::string> back(c.stops.rbegin() + 1, c.stops.rend());
     back.push_back(kFolderBox);
     EXPECT_EQ(StopsAfter(std::vector<Key>(c.stops.size(), kShiftTab)), back);
+    // The focus passing over them leaves both buttons' style as it was.
+    for (int id : {kIdOk, kIdCancel}) {
+      EXPECT_EQ(GetWindowLongW(Button(window_, id), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON)
+          << "button " << id;
+    }
     Close();
   }
 }
