@@ -19,8 +19,14 @@ HWND g_cancelButton = nullptr;
 namespace {
 
 // Check boxes and radio buttons are the manual kinds: a click changes no state by itself, the
-// window procedure sets every mark. No control is a tab stop or starts a group.
+// window procedure sets every mark.
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+// Tab moves through the tab stops in the order the controls are made, which is their order on
+// screen: the folder box, the check boxes, the scope pair, OK and Cancel; the label and the
+// progress bar are none. The scope pair is one stop, a group from its first button to OK
+// (WS_GROUP): its checked button is the tab stop (a radio button's check mark sets WS_TABSTOP on
+// it, and clearing the mark takes it away), and the arrow keys move within it.
+constexpr DWORD kStop = WS_TABSTOP;
 
 enum Visibility { kAlwaysAsStyled, kVisibleBeforeWindows10 };
 
@@ -37,27 +43,29 @@ struct ControlRow {
 const ControlRow kControls[] = {
     {L"STATIC", L"Specify the location of the Quorvella folder.", kShown, kAlwaysAsStyled,
      10, 10, 300, 25, kIdPathEdit, nullptr},
-    {L"EDIT", nullptr, kShown | WS_BORDER | ES_AUTOHSCROLL, kAlwaysAsStyled,
+    {L"EDIT", nullptr, kShown | kStop | WS_BORDER | ES_AUTOHSCROLL, kAlwaysAsStyled,
      10, 50, 350, 25, kIdPathEdit, &g_pathEdit},
-    {L"BUTTON", L"Install Noto Emoji font", WS_CHILD | BS_CHECKBOX, kVisibleBeforeWindows10,
-     10, 90, 200, 25, kIdEmojiCheck, &g_emojiCheck},
-    {L"BUTTON", L"Create shortcuts for Quorvella", kShown | BS_CHECKBOX, kAlwaysAsStyled,
+    {L"BUTTON", L"Install Noto Emoji font", WS_CHILD | kStop | BS_CHECKBOX,
+     kVisibleBeforeWindows10, 10, 90, 200, 25, kIdEmojiCheck, &g_emojiCheck},
+    {L"BUTTON", L"Create shortcuts for Quorvella", kShown | kStop | BS_CHECKBOX, kAlwaysAsStyled,
      10, 120, 300, 25, kIdShortcutsCheck, &g_shortcutsCheck},
-    {L"BUTTON", L"Install without modifying the registry", kShown | BS_CHECKBOX, kAlwaysAsStyled,
-     10, 150, 300, 25, kIdNoRegistryCheck, &g_noRegistryCheck},
-    {L"BUTTON", L"Enable Stillwren Quorvella mode in shortcut", kShown | WS_DISABLED | BS_CHECKBOX,
-     kAlwaysAsStyled, 10, 180, 300, 25, kIdStillwrenCheck, &g_stillwrenCheck},
+    {L"BUTTON", L"Install without modifying the registry", kShown | kStop | BS_CHECKBOX,
+     kAlwaysAsStyled, 10, 150, 300, 25, kIdNoRegistryCheck, &g_noRegistryCheck},
+    {L"BUTTON", L"Enable Stillwren Quorvella mode in shortcut",
+     kShown | kStop | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 180, 300, 25,
+     kIdStillwrenCheck, &g_stillwrenCheck},
     {L"BUTTON", L"Enable classic v60 interface mode in shortcut",
-     kShown | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 210, 300, 25, kIdClassicCheck,
-     &g_classicCheck},
-    {L"BUTTON", L"Install for the current user", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
-     10, 240, 300, 25, kIdCurrentUserRadio, &g_currentUserRadio},
+     kShown | kStop | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 210, 300, 25,
+     kIdClassicCheck, &g_classicCheck},
+    {L"BUTTON", L"Install for the current user", kShown | WS_GROUP | BS_RADIOBUTTON,
+     kAlwaysAsStyled, 10, 240, 300, 25, kIdCurrentUserRadio, &g_currentUserRadio},
     {L"BUTTON", L"Install for all users", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
      10, 270, 300, 25, kIdAllUsersRadio, &g_allUsersRadio},
-    // Both buttons carry BS_DEFPUSHBUTTON; without dialog keyboard handling neither answers Enter.
-    {L"BUTTON", L"OK", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+    // Both buttons carry BS_DEFPUSHBUTTON, and keep it: what Enter presses is the window's
+    // own rule (app/SetupWindow.cpp), not the buttons' styles.
+    {L"BUTTON", L"OK", kShown | kStop | WS_GROUP | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      90, 340, 100, 25, kIdOkButton, &g_okButton},
-    {L"BUTTON", L"Cancel", kShown | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+    {L"BUTTON", L"Cancel", kShown | kStop | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      220, 340, 100, 25, kIdCancelButton, &g_cancelButton},
     // Range left at the control's default, 0 to 100.
     {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20, kIdProgressBar,

@@ -39,8 +39,9 @@ void CreateSetupFont();
 void ReleaseSetupFont();
 
 // Creates every control of the setup window as a child of `window`, in layout order (which is
-// also their order among the window's children), stores the handles above and g_progressBar,
-// and gives every control but the progress bar g_font. The emoji check box is visible only when
+// also their order among the window's children: the order Tab follows, with the label right
+// before the edit box, which the accessibility layer names by it), stores the handles above and
+// g_progressBar, and gives every control but the progress bar g_font. The emoji check box is visible only when
 // `osMajorVersion` is below 10. States are left as created: nothing checked, the two
 // shortcut-mode boxes disabled, the edit box empty, the progress bar at the control's default.
 void CreateSetupControls(HWND window, DWORD osMajorVersion);

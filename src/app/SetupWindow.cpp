@@ -30,6 +30,11 @@ InputControlStates g_inputBeforeRun;
 wchar_t g_proposedFolder[MAX_PATH] = {};
 bool g_proposalFollowsScope = false;
 
+// The control that gets the keyboard focus when the window is active again: the one that had
+// it when the window last lost it to another window or to one of its own boxes. Null during a
+// run, when the window itself holds the focus.
+HWND g_focusToRestore = nullptr;
+
 bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void SetCheck(HWND box, bool checked) {
@@ -37,6 +42,35 @@ void SetCheck(HWND box, bool checked) {
 }
 
 void Toggle(HWND box) { SetCheck(box, !IsChecked(box)); }
+
+// Notes which control has the focus, for the next activation. Disabling the window for a box
+// may take the focus away before the window hears that it is no longer active: whoever shows a
+// box calls this first.
+void RememberFocus(HWND window) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(window, focus)) g_focusToRestore = focus;
+}
+
+// A plain window, unlike a dialog, would take the focus itself on activation and leave every
+// control without it: the control that had it gets it back, or the window while none may.
+void OnActivate(HWND window, WPARAM wParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    RememberFocus(window);
+    return;
+  }
+  if (HIWORD(wParam) != 0) return;  // minimized: no focus until restored
+  HWND target = g_focusToRestore;
+  if (target == nullptr || !IsWindowEnabled(target) || !IsWindowVisible(target)) target = window;
+  SetFocus(target);
+}
+
+// The focus in the folder box, its text selected so that typing replaces it. An inactive window
+// takes it when it is activated, without being activated here.
+void FocusFolderBox(HWND window) {
+  SendMessageW(g_pathEdit, EM_SETSEL, 0, -1);
+  g_focusToRestore = g_pathEdit;
+  if (GetActiveWindow() == window) SetFocus(g_pathEdit);
+}
 
 // Proposes the folder for the scope now chosen. A folder that cannot be built whole is not
 // replaced by another one: the box stays empty and the install refuses an empty folder with its
@@ -89,6 +123,8 @@ void OnCreate(HWND window) {
   SetCheck(g_currentUserRadio, g_perUser != 0);
   SetCheck(g_allUsersRadio, g_perUser == 0);
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
+  // The window is not shown yet: its activation puts the focus there.
+  FocusFolderBox(window);
 }
 
 // Checking the box enables the two shortcut modes without checking them; unchecking disables
@@ -107,13 +143,19 @@ void OnShortcutsClicked() {
   }
 }
 
+// Every control as it was before the run, and the focus in the folder box for another try.
+void GiveControlsBack(HWND window) {
+  RestoreInputControls(g_inputBeforeRun);
+  FocusFolderBox(window);
+}
+
 // The window after a run that did not succeed: the failure box over the bar where the run
 // stopped, then the bar at 0 and every control as it was before the run, ready for another OK.
 void EndFailedRun(HWND window, const InstallResult& result) {
   ShowFailureMessage(window, result, g_worker.Folder());
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
   g_worker.Release();
-  RestoreInputControls(g_inputBeforeRun);
+  GiveControlsBack(window);
 }
 
 // Starts the install with the folder exactly as typed and every box as it stands, hidden or
@@ -134,6 +176,9 @@ void OnOk(HWND window) {
   request.stillwrenMode = IsChecked(g_stillwrenCheck);
   request.classicTheme = IsChecked(g_classicCheck);
   request.logFile = SetupLogPath();
+  // The window holds the focus while its controls are disabled: no control keeps it greyed.
+  g_focusToRestore = nullptr;
+  if (GetActiveWindow() == window) SetFocus(window);
   DisableInputControls(&g_inputBeforeRun);
   // Every run starts the bar from 0, which its positions are then only allowed to raise.
   SendMessageW(g_progressBar, PBM_SETPOS, 0, 0);
@@ -143,7 +188,7 @@ void OnOk(HWND window) {
     notStarted.status = InstallStatus::kWin32Error;
     notStarted.win32Error = GetLastError();
     ShowFailureMessage(window, notStarted, text);
-    RestoreInputControls(g_inputBeforeRun);
+    GiveControlsBack(window);
   }
 }
 
@@ -175,6 +220,8 @@ void OnRunEnded(HWND window) {
 }
 
 void OnCancel(HWND window) {
+  // Answered No, the question gives the focus back where it was.
+  RememberFocus(window);
   if (ShowSetupMessage(window, L"Would you like to cancel Quorvella Setup?", kSetupCaption,
                        MB_YESNO) != IDYES) {
     return;
@@ -205,7 +252,65 @@ void OnCommand(HWND window, int id, int notification) {
   }
 }
 
+// Tab and Shift+Tab: the next or the previous tab stop in the controls' order, which is their
+// order on screen, past hidden and disabled controls. The folder box is entered with its text
+// selected.
+void MoveToTabStop(HWND window, HWND from, bool backwards) {
+  HWND next = GetNextDlgTabItem(window, from == window ? nullptr : from, backwards ? TRUE : FALSE);
+  if (next == nullptr) return;
+  if (next == g_pathEdit) SendMessageW(g_pathEdit, EM_SETSEL, 0, -1);
+  g_focusToRestore = next;
+  SetFocus(next);
+}
+
+// An arrow key on a scope button moves the focus to the other one. The buttons are not the
+// automatic kind, so the move alone marks nothing: the button that takes the focus is chosen as
+// a click chooses it.
+void MoveInScopePair(HWND window, HWND from, bool backwards) {
+  HWND next = GetNextDlgGroupItem(window, from, backwards ? TRUE : FALSE);
+  if (next != g_currentUserRadio && next != g_allUsersRadio) return;
+  g_focusToRestore = next;
+  SetFocus(next);
+  if (!IsChecked(next)) OnCommand(window, GetDlgCtrlID(next), BN_CLICKED);
+}
+
 }  // namespace
+
+// The window's own keys, rather than the dialog manager's (IsDialogMessageW): that one moves
+// the BS_DEFPUSHBUTTON style between the buttons as the focus moves, and Enter then follows
+// the style rather than the focus.
+bool IsSetupWindowMessage(HWND window, MSG* message) {
+  // During a run every control is disabled and the window holds the focus: keys reach it as
+  // before and do nothing, as clicks do.
+  if (message->message != WM_KEYDOWN || g_worker.Busy()) return false;
+  HWND focus = message->hwnd;
+  if (focus != window && !IsChild(window, focus)) return false;
+  WPARAM key = message->wParam;
+  switch (key) {
+    case VK_TAB:
+      MoveToTabStop(window, focus, GetKeyState(VK_SHIFT) < 0);
+      break;
+    case VK_RETURN:
+      OnCommand(window, focus == g_cancelButton ? kIdCancelButton : kIdOkButton, BN_CLICKED);
+      break;
+    case VK_ESCAPE:
+      OnCommand(window, kIdCancelButton, BN_CLICKED);
+      break;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      // Elsewhere the arrow keys are the control's own (the folder box moves its caret).
+      if (focus != g_currentUserRadio && focus != g_allUsersRadio) return false;
+      MoveInScopePair(window, focus, key == VK_LEFT || key == VK_UP);
+      break;
+    default:
+      return false;
+  }
+  // A keyboard user sees where the focus is.
+  SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  return true;
+}
 
 LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -220,6 +325,9 @@ LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case kRunEndedMessage:
       OnRunEnded(window);
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(window, wParam);
       return 0;
     case WM_QUERYENDSESSION:
       // Ending the session now would cut the install off part-way: Windows is asked to wait.

@@ -89,6 +89,7 @@ int RunSetupWindow(HINSTANCE instance) {
       DestroyWindow(window);
       return kExitWindowClosed;
     }
+    if (IsSetupWindowMessage(window, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

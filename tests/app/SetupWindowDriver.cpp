@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "support/FileSystem.h"
@@ -107,6 +109,87 @@ int ProgressPosition(HWND progressBar) {
 
 void SetText(HWND control, const std::wstring& text) {
   SendWithTimeout(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND FocusedControl(HWND setupWindow) {
+  const DWORD thread = GetWindowThreadProcessId(setupWindow, nullptr);
+  ULONGLONG deadline = GetTickCount64() + kSendTimeoutMs;
+  for (;;) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info)) return nullptr;
+    // The window, or a box it owns, is active and something in it has the focus.
+    bool ours = info.hwndActive == setupWindow ||
+                (info.hwndActive != nullptr && GetWindow(info.hwndActive, GW_OWNER) == setupWindow);
+    if ((ours && info.hwndFocus != nullptr) || GetTickCount64() >= deadline) return info.hwndFocus;
+    // Another test's window took the screen's activation: the user clicks setup's window again.
+    SetForegroundWindow(info.hwndActive != nullptr && ours ? info.hwndActive : setupWindow);
+    Sleep(10);
+  }
+}
+
+namespace {
+
+// Holds Shift down for the setup window's thread while it lives: this thread shares that
+// thread's input state for the time and sets the key in it.
+class HeldShift {
+ public:
+  explicit HeldShift(HWND setupWindow)
+      : windowThread_(GetWindowThreadProcessId(setupWindow, nullptr)) {
+    attached_ = AttachThreadInput(GetCurrentThreadId(), windowThread_, TRUE) != FALSE;
+    EXPECT_TRUE(attached_) << "cannot share the window's input state, error " << GetLastError();
+    if (!attached_) return;
+    GetKeyboardState(saved_);
+    BYTE held[256];
+    for (int i = 0; i < 256; ++i) held[i] = saved_[i];
+    held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    SetKeyboardState(held);
+  }
+  ~HeldShift() {
+    if (!attached_) return;
+    SetKeyboardState(saved_);
+    AttachThreadInput(GetCurrentThreadId(), windowThread_, FALSE);
+  }
+  HeldShift(const HeldShift&) = delete;
+  HeldShift& operator=(const HeldShift&) = delete;
+
+ private:
+  DWORD windowThread_;
+  bool attached_ = false;
+  BYTE saved_[256] = {};
+};
+
+// Where the window's thread gets a key: the focused control, else the window, which Windows
+// gives the keys when no control has the focus.
+HWND KeyTarget(HWND setupWindow) {
+  HWND focus = FocusedControl(setupWindow);
+  return focus != nullptr ? focus : setupWindow;
+}
+
+}  // namespace
+
+void PostKey(HWND target, WORD key, bool alt) {
+  // Repeat count 1 and the scan code; Alt sets the context bit; a release also has the
+  // previous-state and transition bits.
+  LPARAM down = 1 | static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+  if (alt) down |= 1 << 29;
+  LPARAM up = down | static_cast<LPARAM>(0xC0000000u);
+  PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+  PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
+}
+
+bool PressKey(HWND setupWindow, WORD key, Modifier modifier) {
+  HWND target = KeyTarget(setupWindow);
+  std::unique_ptr<HeldShift> shift;
+  if (modifier == Modifier::kShift) shift.reset(new HeldShift(setupWindow));
+  PostKey(target, key, modifier == Modifier::kAlt);
+  return HandlesPosted(setupWindow);
+}
+
+bool TypeText(HWND setupWindow, const std::wstring& text) {
+  HWND target = KeyTarget(setupWindow);
+  for (wchar_t character : text) PostMessageW(target, WM_CHAR, character, 1);
+  return HandlesPosted(setupWindow);
 }
 
 bool SaveWindowImage(HWND window, const std::wstring& path) {

@@ -46,6 +46,30 @@ int CheckState(HWND button);  // BM_GETCHECK
 int ProgressPosition(HWND progressBar);  // PBM_GETPOS
 void SetText(HWND control, const std::wstring& text);  // WM_SETTEXT
 
+// The keyboard, as the window's thread gets it. Keys are posted to the control that has the
+// focus, as Windows posts a key to the focus window, so that they pass through the window's
+// message loop as real keys do; the test's own display has no keyboard of its own and its
+// foreground may belong to another test's window.
+// The control of the setup window that has the keyboard focus (GetGUIThreadInfo of the
+// window's thread); the window itself when it holds the focus; the focused button of a box it
+// shows. Tests share one screen: when another test's window has taken the activation, the
+// setup window is brought back to the front first, as a user would click it, and gives the
+// focus back to the control that had it. Null when nothing has the focus even then.
+HWND FocusedControl(HWND setupWindow);
+enum class Modifier { kNone, kShift, kAlt };
+// Presses and releases `key` (a virtual-key code) with the modifier held, then waits until the
+// window has handled it, also when the key opened a modal box. Shift is held in the input
+// state the window's thread reads with GetKeyState; Alt makes the system keys (WM_SYSKEYDOWN
+// with the context bit) that Alt+F4 sends. False when the window did not handle the key in
+// time or is gone.
+bool PressKey(HWND setupWindow, WORD key, Modifier modifier = Modifier::kNone);
+// Posts a press and release of `key` to `target` and returns at once: for keys that must reach
+// the window's queue behind others, before it has handled those.
+void PostKey(HWND target, WORD key, bool alt = false);
+// Types `text` into the focused control: the characters that its keys would make, as
+// TranslateMessage posts them. Waits until they are handled.
+bool TypeText(HWND setupWindow, const std::wstring& text);
+
 // Saves what the screen shows of `window` as a 24-bit BMP file.
 bool SaveWindowImage(HWND window, const std::wstring& path);
 

@@ -109,24 +109,28 @@ TEST_F(SetupWindowTest, ShowsItsControlsAsLaidOutWithTheirInitialStates) {
   // that user may write without administrator rights.
   const std::wstring proposal = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   const LONG shown = WS_CHILD | WS_VISIBLE;
+  // Tab stops; the scope pair is a group of its own, from its first button to OK.
+  const LONG stop = WS_TABSTOP, group = WS_GROUP;
   const ExpectedControl expected[] = {
       {L"Static", L"Specify the location of the Quorvella folder.", shown, {10, 10, 310, 35}, 1001},
-      {L"Edit", proposal.c_str(), shown | WS_BORDER | ES_AUTOHSCROLL,
+      {L"Edit", proposal.c_str(), shown | stop | WS_BORDER | ES_AUTOHSCROLL,
        {10, 50, 360, 75}, 1001},
-      {L"Button", L"Install Noto Emoji font", WS_CHILD | BS_CHECKBOX, {10, 90, 210, 115}, 1002},
-      {L"Button", L"Create shortcuts for Quorvella", shown | BS_CHECKBOX, {10, 120, 310, 145}, 1003},
-      {L"Button", L"Install without modifying the registry", shown | BS_CHECKBOX,
+      {L"Button", L"Install Noto Emoji font", WS_CHILD | stop | BS_CHECKBOX,
+       {10, 90, 210, 115}, 1002},
+      {L"Button", L"Create shortcuts for Quorvella", shown | stop | BS_CHECKBOX,
+       {10, 120, 310, 145}, 1003},
+      {L"Button", L"Install without modifying the registry", shown | stop | BS_CHECKBOX,
        {10, 150, 310, 175}, 1004},
-      {L"Button", L"Enable Stillwren Quorvella mode in shortcut", shown | WS_DISABLED | BS_CHECKBOX,
-       {10, 180, 310, 205}, 1005},
+      {L"Button", L"Enable Stillwren Quorvella mode in shortcut",
+       shown | stop | WS_DISABLED | BS_CHECKBOX, {10, 180, 310, 205}, 1005},
       {L"Button", L"Enable classic v60 interface mode in shortcut",
-       shown | WS_DISABLED | BS_CHECKBOX, {10, 210, 310, 235}, 1009},
-      // A radio button becomes a tab stop when it is checked (the control does that itself).
-      {L"Button", L"Install for the current user", shown | WS_TABSTOP | BS_RADIOBUTTON,
+       shown | stop | WS_DISABLED | BS_CHECKBOX, {10, 210, 310, 235}, 1009},
+      // A radio button is a tab stop while it is checked (the control does that itself).
+      {L"Button", L"Install for the current user", shown | group | stop | BS_RADIOBUTTON,
        {10, 240, 310, 265}, 1010},
       {L"Button", L"Install for all users", shown | BS_RADIOBUTTON, {10, 270, 310, 295}, 1011},
-      {L"Button", L"OK", shown | BS_DEFPUSHBUTTON, {90, 340, 190, 365}, 1006},
-      {L"Button", L"Cancel", shown | BS_DEFPUSHBUTTON, {220, 340, 320, 365}, 1007},
+      {L"Button", L"OK", shown | group | stop | BS_DEFPUSHBUTTON, {90, 340, 190, 365}, 1006},
+      {L"Button", L"Cancel", shown | stop | BS_DEFPUSHBUTTON, {220, 340, 320, 365}, 1007},
       {L"msctls_progress32", L"", shown, {10, 310, 310, 330}, 1008},
   };
   std::vector<ControlSeen> controls = Controls(window);
@@ -502,14 +506,6 @@ TEST_F(SetupWindowTest, CancelAsksFirstNoKeepsEverythingYesEndsWithoutInstalling
   ASSERT_NE(window, nullptr);
   SetText(Edit(window), target_);
   Click(Button(window, kIdShortcuts));
-
-  // Without dialog keyboard handling, Enter and Esc press neither button.
-  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
-    PostMessageW(Edit(window), WM_KEYDOWN, key, 1);
-    PostMessageW(Edit(window), WM_KEYUP, key, 0xC0000001);
-  }
-  ASSERT_TRUE(HandlesPosted(window));
-  EXPECT_EQ(setup_->WaitForMessageBox(0).box, nullptr) << "a key pressed a button";
 
   PostClick(Button(window, kIdCancel));
   MessageBoxSeen question = setup_->WaitForMessageBox();
