@@ -509,6 +509,8 @@ class DeploymentDocsTest : public testing::Test {
  protected:
   void SetUp() override {
     docs_ = ReadDocs();
+    // Without the guide every command below would be empty, and setup would open its window.
+    ASSERT_FALSE(docs_.guide.empty());
     root_ = FreshTestFolder();
     // The content of the zip or the deployment tool's content folder.
     content_ = MakeDistribution(root_ + L"\\content");
