@@ -31,12 +31,8 @@ echo "Wine prefix: $WINEPREFIX (drive C: is $WINEPREFIX/drive_c); logs: $QUORVEL
 # The demo distribution folder: C:\QuorvellaDemo with the payload folder and the font beside it.
 drive_c="$WINEPREFIX/drive_c"
 dist="$drive_c/QuorvellaDemo"
-rm -rf "$dist" "$drive_c/Apps/Quorvella"
-mkdir -p "$dist/Quorvella/132.0.6834.226/Locales"
-cp "$build/bin/stubs/chrome.exe" "$build/bin/stubs/uninstall.exe" "$dist/Quorvella/"
-echo "resources" >"$dist/Quorvella/132.0.6834.226/resources.pak"
-echo "en-US" >"$dist/Quorvella/132.0.6834.226/Locales/en-US.pak"
-cp "$build/bin/fixtures/NotoEmoji.ttf" "$dist/NotoEmoji.ttf"
+rm -rf "$drive_c/Apps/Quorvella"
+bash "$here/scripts/demo-distribution.sh" "$build" "$dist"
 
 # Message boxes need a display, should the install report a failure.
 session_display "$QUORVELLA_WINE_ROOT/logs/xvfb.log"

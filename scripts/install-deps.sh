@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given groups need, when any is missing (nothing is
-# installed when all are there). The README's "What the scripts install" gives their sizes.
+# installed when all are there). docs/developing.md, "What the scripts install", gives their
+# sizes.
 #   usage: install-deps.sh [group...]    (default: all groups)
 #     build       the Windows cross build and the test programs' sources (every script)
 #     wine        Wine and a virtual display, to run the Windows programs (demo, tests, benchmark)

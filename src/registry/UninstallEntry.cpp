@@ -1,6 +1,7 @@
 #include "registry/UninstallEntry.h"
 
 #include "common/Handles.h"
+#include "common/ProductVersion.h"
 #include "registry/RegistryLayout.h"
 #include "registry/RegistryPlace.h"
 #include "registry/ValueRows.h"
@@ -18,7 +19,7 @@ const ValueRow kUninstallValues[] = {
     NamedNumber(L"NoModify", 1),
     NamedNumber(L"NoRepair", 1),
     NamedNumber(L"EstimatedSize", kEstimatedSizeKb),
-    NamedText(L"DisplayVersion", L"132.0.6834.226 R5"),
+    NamedText(L"DisplayVersion", kProductVersion),
     NamedFolderText(L"UninstallString", kUninstallCommand),
 };
 

@@ -1,10 +1,10 @@
-// The README's "Deploying to many machines" section checked against the program. The test reads
-// the README (copied into the fixtures folder by the build), takes the winget manifest set, the
-// Intune and Configuration Manager commands, their return codes and the detection rules out of
-// it, runs every documented switch and command as the tool would (as a standard user where the
-// tool runs it as the user, and without administrator rights where an entry says it needs
-// them), and checks every key, value name, value and code in them against what the installs
-// write and return.
+// The deployment guide, docs/deployment.md, checked against the program. The test reads the
+// guide (copied into the programs' folder by the build), takes the winget manifest set, the
+// Intune and Configuration Manager commands, their return codes, the detection rules and the
+// version out of it, runs every documented switch and command as the tool would (as a standard
+// user where the tool runs it as the user, and without administrator rights where an entry says
+// it needs them), and checks every key, value name, value and code in them against what the
+// installs write and return.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ProductVersion.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
 #include "support/RegistryProtection.h"
+#include "support/RepositoryDocument.h"
 #include "support/ScopedDrives.h"
 #include "support/SetupProcess.h"
 #include "support/StandardUser.h"
@@ -29,6 +31,8 @@
 namespace {
 
 using namespace testing_support;
+
+constexpr char kGuide[] = "docs/deployment.md";
 
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
@@ -55,7 +59,7 @@ std::wstring ExpandVariables(const std::wstring& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The README: fenced blocks, tables, and the YAML subset the manifests are written in.
+// The guide's Markdown: fenced blocks, tables, and the YAML subset the manifests are written in.
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -72,10 +76,10 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The contents of every fenced block opened with "```<language>", in the order they come.
-std::vector<std::string> FencedBlocks(const std::string& readme, const std::string& language) {
+std::vector<std::string> FencedBlocks(const std::string& document, const std::string& language) {
   std::vector<std::string> blocks;
   bool inside = false, wanted = false;
-  for (const std::string& line : Lines(readme)) {
+  for (const std::string& line : Lines(document)) {
     if (StartsWith(line, "```")) {
       wanted = !inside && line == "```" + language;
       if (wanted) blocks.emplace_back();
@@ -99,10 +103,10 @@ Row Cells(const std::string& line) {
   return cells;
 }
 
-// The body rows of the README's table whose header row is `header`.
-std::vector<Row> Table(const std::string& readme, const Row& header) {
+// The body rows of the guide's table whose header row is `header`.
+std::vector<Row> Table(const std::string& document, const Row& header) {
   std::vector<Row> rows;
-  std::vector<std::string> lines = Lines(readme);
+  std::vector<std::string> lines = Lines(document);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!StartsWith(lines[i], "|") || Cells(lines[i]) != header) continue;
     for (i += 2; i < lines.size() && StartsWith(lines[i], "|"); ++i) {
@@ -111,7 +115,7 @@ std::vector<Row> Table(const std::string& readme, const Row& header) {
     }
     return rows;
   }
-  ADD_FAILURE() << "the README has no table with the header row |" << header[0] << "|...";
+  ADD_FAILURE() << "the guide has no table with the header row |" << header[0] << "|...";
   return rows;
 }
 
@@ -246,9 +250,9 @@ class YamlParser {
   size_t next_ = 0;
 };
 
-// What the README says, read once per test.
+// What the guide says, read once per test.
 struct Docs {
-  std::string readme;
+  std::string guide;
   Yaml version, locale, installer;  // the winget manifest set, by ManifestType
 
   // Deployment-tool install commands: the all-users (System) command and the per-user one.
@@ -282,11 +286,11 @@ HKEY RootNamed(const std::wstring& name) {
 
 Docs ReadDocs() {
   Docs docs;
-  docs.readme = ReadTextFile(ProgramFolder() + L"\\fixtures\\README.md");
-  EXPECT_NE(docs.readme.find("## Deploying to many machines"), std::string::npos)
-      << "fixtures\\README.md is missing or has no deployment section";
+  docs.guide = ReadRepositoryDocument(kGuide);
+  EXPECT_EQ(Lines(docs.guide)[0], "# Deploying to many machines")
+      << kGuide << " is not the deployment guide";
 
-  for (const std::string& block : FencedBlocks(docs.readme, "yaml")) {
+  for (const std::string& block : FencedBlocks(docs.guide, "yaml")) {
     Yaml manifest = YamlParser(block).Parse();
     const std::string type = manifest["ManifestType"].scalar;
     Yaml* slot = type == "version"         ? &docs.version
@@ -301,14 +305,14 @@ Docs ReadDocs() {
     *slot = manifest;
   }
 
-  for (const Row& row : Table(docs.readme, {"install behaviour", "install command"})) {
+  for (const Row& row : Table(docs.guide, {"install behaviour", "install command"})) {
     (StartsWith(row[0], "System") ? docs.allUsersCommand : docs.oneUserCommand) = Code(row[1]);
   }
   docs.returnCodes =
-      Table(docs.readme, {"return code", "Intune code type", "Configuration Manager code type"});
+      Table(docs.guide, {"return code", "Intune code type", "Configuration Manager code type"});
 
   for (const Row& row :
-       Table(docs.readme, {"install", "key path", "value name", "string equals"})) {
+       Table(docs.guide, {"install", "key path", "value name", "string equals"})) {
     std::wstring path = Code(row[1]);
     size_t separator = path.find(L'\\');
     docs.registryRules.push_back({StartsWith(row[0], "all users"),
@@ -316,7 +320,7 @@ Docs ReadDocs() {
                                   RootNamed(path.substr(0, separator)), path.substr(separator + 1),
                                   Code(row[2]), Code(row[3]), row[0]});
   }
-  for (const Row& row : Table(docs.readme, {"install", "folder", "file"})) {
+  for (const Row& row : Table(docs.guide, {"install", "folder", "file"})) {
     docs.fileRules.push_back(
         {StartsWith(row[0], "all users"), ExpandVariables(Code(row[1])), Code(row[2])});
   }
@@ -505,6 +509,8 @@ class DeploymentDocsTest : public testing::Test {
  protected:
   void SetUp() override {
     docs_ = ReadDocs();
+    // Without the guide every command below would be empty, and setup would open its window.
+    ASSERT_FALSE(docs_.guide.empty());
     root_ = FreshTestFolder();
     // The content of the zip or the deployment tool's content folder.
     content_ = MakeDistribution(root_ + L"\\content");
@@ -704,6 +710,33 @@ TEST_F(DeploymentDocsTest, EveryUnattendedCommandOfTheDocumentsShowsNoMessageBox
                                    "valid path"),
             std::string::npos)
       << ReadTextFile(log);
+}
+
+// The version the guide gives everywhere is the one setup writes into the Add/Remove Programs
+// entry: the manifest's DisplayVersion and PackageVersion (all numbers: " R" written as "."), the
+// zip's name in its address, and the registry detection rules, which would otherwise take every
+// install for an older one.
+TEST_F(DeploymentDocsTest, TheGuidesVersionIsTheOneSetupWrites) {
+  const std::string version = Narrow(kProductVersion);
+  std::string packageVersion = version;
+  const size_t release = packageVersion.find(" R");
+  ASSERT_NE(release, std::string::npos) << version;
+  packageVersion.replace(release, 2, ".");
+
+  EXPECT_EQ(docs_.version["PackageVersion"].scalar, packageVersion);
+  const Yaml& entries = docs_.installer["AppsAndFeaturesEntries"];
+  ASSERT_EQ(entries.items.size(), 1u);
+  EXPECT_EQ(entries.items[0]["DisplayVersion"].scalar, version);
+  for (const Yaml& installer : docs_.installer["Installers"].items) {
+    EXPECT_NE(installer["InstallerUrl"].scalar.find("-" + packageVersion + ".zip"),
+              std::string::npos)
+        << installer["InstallerUrl"].scalar;
+  }
+  ASSERT_EQ(docs_.registryRules.size(), 2u);
+  for (const Docs::RegistryRule& rule : docs_.registryRules) {
+    EXPECT_EQ(Narrow(rule.value), "DisplayVersion") << rule.row;
+    EXPECT_EQ(Narrow(rule.equals), version) << rule.row;
+  }
 }
 
 // Each installer entry with each experience switch, as winget runs it: the user entry without

@@ -1,5 +1,7 @@
 #include "registry/ExpectedLayout.h"
 
+#include "common/ProductVersion.h"
+
 namespace registry_test {
 
 Lines ExpectedProgId(const std::wstring& folder) {
@@ -59,7 +61,7 @@ Lines ExpectedUninstall(const std::wstring& folder) {
       L"|NoModify|REG_DWORD|1",
       L"|NoRepair|REG_DWORD|1",
       L"|EstimatedSize|REG_DWORD|250000",
-      L"|DisplayVersion|REG_SZ|132.0.6834.226 R5",
+      L"|DisplayVersion|REG_SZ|" + std::wstring(kProductVersion),
       L"|UninstallString|REG_SZ|\"" + folder + L"\\uninstall.exe\"",
   });
 }

@@ -1,5 +1,6 @@
 // The browser's registration as Windows should hold it after an install into `folder`, written
-// out by hand, group by group. Lines as ReadTree gives them, relative to each group's key.
+// out by hand, group by group, but for the version, which is the product's one constant (a
+// release changes it). Lines as ReadTree gives them, relative to each group's key.
 #pragma once
 
 #include <string>
