@@ -243,7 +243,7 @@ TEST_F(SetupWindowKeyboardTest, SpaceOnAFocusedBoxActsAsAClickOnIt) {
 // The scope pair is one stop: an arrow key moves to the other button and chooses it as a click
 // does, the proposal follows, and Tab comes back to the chosen one. The install uses it.
 TEST_F(SetupWindowKeyboardTest, ArrowKeysChooseTheScopeAndTheProposalFollows) {
-  const std::wstring local = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quorvella";
+  const std::wstring local = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Programs\\Quorvella";
   const std::wstring programs = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Quorvella";
   ASSERT_NE(Open(), nullptr);
   EXPECT_EQ(StopsAfter({kTab, kTab, kTab}),
