@@ -319,21 +319,26 @@ void CloseSetupLog() {
   LeaveCriticalSection(&g_lock);
 }
 
-void EndSetupLog(void*) {
-  if (!g_lockMade) return;
+bool EndSetupLog(void*) {
+  if (!g_lockMade) return false;
   EnterCriticalSection(&g_lock);
-  HeapBlock path(g_path);
+  HeapBlock held(g_path);
   g_path = nullptr;
   bool created = g_created;
   LeaveCriticalSection(&g_lock);
-  if (path.Get() == nullptr || !created) return;
-  // The file this run made, as long as it is still a setup log at that name, goes again.
-  KernelHandle file(CreateFileW(static_cast<const wchar_t*>(path.Get()), GENERIC_READ | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file.Valid() && GetFileType(file.Get()) == FILE_TYPE_DISK && StartsAsSetupLog(file.Get())) {
-    (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
+  const wchar_t* path = static_cast<const wchar_t*>(held.Get());
+  if (path == nullptr) return false;
+  if (created) {
+    // The file this run made, as long as it is still a setup log at that name, goes again.
+    KernelHandle file(CreateFileW(path, GENERIC_READ | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.Valid() && GetFileType(file.Get()) == FILE_TYPE_DISK &&
+        StartsAsSetupLog(file.Get())) {
+      (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
+    }
   }
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 void LogStart(bool interactiveStation) {

@@ -29,9 +29,9 @@ const wchar_t* SetupLogPath();
 void CloseSetupLog();
 
 // Ends the log of a run that found it where the run deletes or replaces: it closes, and the
-// file goes again when this run made it (and it still holds a setup log). Fits
-// InstallObserver::endLog (the context is not used).
-void EndSetupLog(void* context);
+// file goes again when this run made it (and it still holds a setup log). Returns true when a
+// file stays at the log's path. Fits InstallObserver::endLog (the context is not used).
+bool EndSetupLog(void* context);
 
 // The start of the run: its time and the local time's offset from UTC, the command line, the
 // Windows version seen, and whether the window station is interactive.

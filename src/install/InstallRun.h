@@ -45,9 +45,10 @@ struct InstallObserver {
   // a user or administrator would look for it, with the error; borrowed for the call.
   void (*writeFailed)(void* context, const wchar_t* what, DWORD error) = nullptr;
   // The run's log lies where the run deletes or replaces: it must end now, before anything
-  // changes, and its file go again where this run made it. After the call `logFile` of the
-  // request may no longer be read.
-  void (*endLog)(void* context) = nullptr;
+  // changes, and its file go again where this run made it. Returns true when the file is still
+  // there (it was there before the run). After the call `logFile` of the request may no longer
+  // be read.
+  bool (*endLog)(void* context) = nullptr;
   // For tests: called before each rename that moves an install, the staged install or one of
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.

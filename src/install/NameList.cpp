@@ -37,16 +37,16 @@ bool NameList::Grow() {
   return true;
 }
 
-const NameList::Slot* NameList::Find(const wchar_t* name, size_t length, size_t hash) const {
-  if (slotCount_ == 0) return nullptr;
-  for (size_t at = hash & (slotCount_ - 1);; at = (at + 1) & (slotCount_ - 1)) {
-    const Slot& slot = Slots()[at];
-    if (slot.start == 0) return nullptr;
-    const wchar_t* listed = names_.Get() + slot.start - 1;
-    if (slot.hash == hash && slot.length == length && SameTextNoCase(listed, name, length)) {
-      return &slot;
-    }
+size_t NameList::Probe(const wchar_t* name, size_t length, size_t hash) const {
+  const Slot* slots = Slots();
+  size_t mask = slotCount_ - 1;
+  size_t at = hash & mask;
+  while (slots[at].start != 0 &&
+         !(slots[at].hash == hash && slots[at].length == length &&
+           SameTextNoCase(names_.Get() + slots[at].start - 1, name, length))) {
+    at = (at + 1) & mask;
   }
+  return at;
 }
 
 bool NameList::Add(const wchar_t* name, size_t length) {
@@ -54,14 +54,15 @@ bool NameList::Add(const wchar_t* name, size_t length) {
   if ((used_ + 1) * 2 > slotCount_ && !Grow()) return false;
   size_t start = names_.Length();
   if (!names_.Append(name, length) || !names_.Append(L"", 1)) return false;
+  // A name listed twice is found by its first entry.
   size_t hash = HashName(name, length);
-  size_t at = hash & (slotCount_ - 1);
-  Slot* slots = Slots();
-  while (slots[at].start != 0) at = (at + 1) & (slotCount_ - 1);
-  slots[at].start = start + 1;
-  slots[at].length = length;
-  slots[at].hash = hash;
-  ++used_;
+  Slot& slot = Slots()[Probe(name, length, hash)];
+  if (slot.start == 0) {
+    slot.start = start + 1;
+    slot.length = length;
+    slot.hash = hash;
+    ++used_;
+  }
   return true;
 }
 
@@ -69,7 +70,8 @@ bool NameList::Add(const wchar_t* name) { return Add(name, wcslen(name)); }
 
 bool NameList::Contains(const wchar_t* name) const {
   size_t length = wcslen(name);
-  return length > 0 && Find(name, length, HashName(name, length)) != nullptr;
+  if (length == 0 || slotCount_ == 0) return false;
+  return Slots()[Probe(name, length, HashName(name, length))].start != 0;
 }
 
 const wchar_t* NameList::Next(const wchar_t* name) const {

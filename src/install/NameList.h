@@ -34,7 +34,8 @@ class NameList {
     size_t hash;
   };
   bool Grow();
-  const Slot* Find(const wchar_t* name, size_t length, size_t hash) const;
+  // The slot that indexes `name`, or the free slot where it would go.
+  size_t Probe(const wchar_t* name, size_t length, size_t hash) const;
 
   WideText names_;
   Slot* Slots() const { return static_cast<Slot*>(slots_.Get()); }

@@ -164,11 +164,9 @@ InstallResult ClaimPayload(RunPlan* plan) {
       !ClaimPayloadNames(payloadNames, &plan->earlier, &logInTheWay)) {
     return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
   }
-  if (!logInTheWay) return InstallResult();
-  WideText log(plan->request.logFile);
-  if (log.Failed()) return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
-  if (plan->observer.endLog != nullptr) plan->observer.endLog(plan->observer.context);
-  if (GetFileAttributesW(log.Get()) != INVALID_FILE_ATTRIBUTES &&
+  // Without a way to end the log, its file stays where it is and counts as the entry it is.
+  if (logInTheWay &&
+      (plan->observer.endLog == nullptr || plan->observer.endLog(plan->observer.context)) &&
       !ClaimLogLeftInTheWay(&plan->earlier)) {
     return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
   }

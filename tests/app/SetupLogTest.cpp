@@ -149,7 +149,7 @@ TEST(SetupLogTest, AnEndedLogLeavesOnlyWhatWasThereBefore) {
   ASSERT_TRUE(OpenSetupLog(made.c_str()));
   LogStart(true);
   LogLine(L"one line");
-  EndSetupLog(nullptr);
+  EXPECT_FALSE(EndSetupLog(nullptr)) << "no file stays";
   LogLine(L"after the end");
   EXPECT_FALSE(PathExists(made));
   EXPECT_EQ(SetupLogPath(), nullptr);
@@ -159,7 +159,7 @@ TEST(SetupLogTest, AnEndedLogLeavesOnlyWhatWasThereBefore) {
   ASSERT_TRUE(OpenSetupLog(earlier.c_str()));
   LogStart(true);
   LogLine(L"one line");
-  EndSetupLog(nullptr);
+  EXPECT_TRUE(EndSetupLog(nullptr)) << "the earlier run's log stays";
   LogLine(L"after the end");
   std::vector<std::string> events = ReadLogEvents(earlier);
   ASSERT_FALSE(events.empty());
