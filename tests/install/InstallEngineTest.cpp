@@ -490,6 +490,41 @@ TEST_F(InstallEngineTest, TheNextRunPutsRightWhatAnEndedRunLeftBesideTheFolder) 
   }
 }
 
+// A run ended after the swap over an install from before records: the set-aside install has no
+// record to tell its entries from the user's. The marker names the entries it owned; a marker of
+// a setup that named none leaves it to the new install's record. Either way only what the new
+// payload names goes, and the user's file and folder move into the install.
+TEST_F(InstallEngineTest, AnEndedRunOverAnInstallFromBeforeRecordsKeepsWhatThePayloadDoesNotName) {
+  const std::wstring installed = root_ + L"\\installed";
+  Run(installed);
+  const struct {
+    const char* what;
+    std::string marker;
+  } cases[] = {
+      {"the marker names the owned entries",
+       std::string(kMarkerText) + "Entries of the earlier install:\r\nchrome.exe\r\n"
+                                  "uninstall.exe\r\n"},
+      {"the marker names none", kMarkerText},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring target = root_ + L"\\Q" + std::to_wstring(++index);
+    WriteTextFile(target + L".~setup", c.marker);
+    WriteTextFile(target + L".~old\\chrome.exe", "old browser");
+    WriteTextFile(target + L".~old\\uninstall.exe", "old uninstaller");
+    WriteTextFile(target + L".~old\\notes.txt", "the user's notes");
+    WriteTextFile(target + L".~old\\User Data\\Default\\Cookies", "the user's cookies");
+    ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(installed)) + " " +
+                             ShellQuoted(HostPath(target))),
+              0);
+    ExpectInstalled(target, With(InstalledTree(), {L"notes.txt", L"User Data\\",
+                                                   L"User Data\\Default\\",
+                                                   L"User Data\\Default\\Cookies"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\User Data\\Default\\Cookies"), "the user's cookies");
+  }
+}
+
 TEST_F(InstallEngineTest, TheMarkerOfAnotherRunningSetupStopsTheRunAndStays) {
   std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
   std::wstring marker = target + L".~setup";
