@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -753,6 +754,85 @@ void BenchScale() {
   std::fflush(stdout);
 }
 
+// An earlier install whose record names `count` top-level entries, each there as an empty
+// file, beside the tiny payload's own names: the install replaces it, checking and deleting
+// every entry. Its checks and finish should grow with the entries, as the deletes alone do.
+void PrepareRecordedInstall(const std::wstring& target, int count) {
+  DeleteTree(target);
+  CreateFolders(target);
+  std::string record = "Quorvella install record 1\r\n";
+  for (const char* name : {"chrome.exe", "uninstall.exe", "resources.pak", "Locales"}) {
+    record += std::string(name) + "\r\n";
+  }
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "entry-%05d.dat", i);
+    record += std::string(name) + "\r\n";
+    std::wstring path = target + L"\\" + std::wstring(name, name + strlen(name));
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) Fail("cannot create an entry in", target);
+  }
+  KernelHandle file(CreateFileW((target + L"\\QuorvellaInstall.txt").c_str(), GENERIC_WRITE, 0,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (!file.Valid() || !WriteFile(file.Get(), record.data(), static_cast<DWORD>(record.size()),
+                                  &written, nullptr)) {
+    Fail("cannot write the record in", target);
+  }
+}
+
+// The install over an earlier install whose record names 1,000 and 10,000 top-level entries:
+// the checks and finish steps from the log and the whole run, medians of `rounds`, beside the
+// time this program takes to delete as many empty files itself.
+void BenchRecordScale(const Payload& tiny, const Programs& programs, const std::wstring& work,
+                      int rounds) {
+  std::printf("\nrecord scale (an earlier install whose record names N top-level entries, each "
+              "an empty file; medians of %d)\n", rounds);
+  std::wstring target = work + L"\\target\\record-scale";
+  std::wstring logPath = work + L"\\record-scale.log";
+  CreateFolders(Parent(target));
+  struct Build {
+    const char* label;
+    std::wstring program;
+    std::vector<double> checks, finish, whole;
+  };
+  std::vector<Build> builds = {{"a", programs.setup, {}, {}, {}}};
+  if (!programs.compare.empty()) builds.push_back({"a'", programs.compare, {}, {}, {}});
+  for (int count : {1000, 10000}) {
+    std::vector<double> deletes;
+    for (Build& build : builds) build.checks.clear(), build.finish.clear(), build.whole.clear();
+    for (int round = 0; round < rounds; ++round) {
+      PrepareRecordedInstall(target, count);
+      double start = NowMs();
+      DeleteTree(target);
+      deletes.push_back(NowMs() - start);
+      for (Build& build : builds) {
+        PrepareRecordedInstall(target, count);
+        DeleteFileW(logPath.c_str());
+        RunResult r = Run(build.program, L"--silent --no_registry_writes \"--path=" + target +
+                                             L"\" \"--log=" + logPath + L"\"",
+                          tiny.distribution);
+        if (r.exitCode != 1) Fail("an install over a large record failed, exit code",
+                                  std::to_wstring(r.exitCode));
+        build.whole.push_back(r.ms);
+        for (const auto& step : StepTimes(logPath)) {
+          if (step.first == "checks") build.checks.push_back(step.second);
+          if (step.first == "finish") build.finish.push_back(step.second);
+        }
+      }
+    }
+    std::printf("  %5d entries: deleting them alone %8.1f ms\n", count, Median(deletes));
+    for (const Build& build : builds) {
+      std::printf("    %-2s checks %8.1f ms   finish %8.1f ms   whole run %8.1f ms\n", build.label,
+                  build.checks.empty() ? 0.0 : Median(build.checks),
+                  build.finish.empty() ? 0.0 : Median(build.finish), Median(build.whole));
+    }
+    std::fflush(stdout);
+  }
+  DeleteTree(target);
+}
+
 bool Wanted(const std::wstring& only, const wchar_t* part) {
   if (only.empty()) return true;
   std::wstring list = L"," + only + L",";
@@ -800,6 +880,9 @@ int wmain(int argc, wchar_t** argv) {
     BenchSteps(payloads[2], programs, work, std::max(rounds, 5));
     BenchSteps(payloads[0], programs, work, rounds);
   }
-  if (Wanted(only, L"scale")) BenchScale();
+  if (Wanted(only, L"scale")) {
+    BenchScale();
+    BenchRecordScale(payloads[2], programs, work, std::max(rounds, 3));
+  }
   return 0;
 }

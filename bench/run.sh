@@ -9,7 +9,8 @@
 #   - the stripped executable's size and its DLL imports;
 #   - the install's peak working set next to an empty Win32 program's;
 #   - the removal of earlier registrations and the existing-install lookup at 200 and 2,000
-#     StartMenuInternet subkeys;
+#     StartMenuInternet subkeys, and the install over an earlier install whose record names
+#     1,000 and 10,000 top-level entries (its checks and finish steps, beside the deletes alone);
 #   - a/b for payloads of 10 to 10,000 small files;
 #   - the install's step times from its log, on the tiny and the browser-like payload.
 # It prints figures only and never fails on a number.

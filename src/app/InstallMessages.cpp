@@ -55,6 +55,10 @@ const RefusalReason kRefusalReasons[] = {
     {kTargetDeviceName, RefusalEnd::kChooseAnother,
      "a folder name in it (such as CON, NUL or COM1) is the name of a device."},
     {kTargetIsLink, RefusalEnd::kChooseAnother, "it is a link to another folder."},
+    {kTargetSetupWorkName, RefusalEnd::kChooseAnother,
+     "a folder name in it ends with .~new, .~old or .~setup. Setup makes folders of those "
+     "names beside an install folder for its own work and deletes or replaces them, so no "
+     "install folder may be one of them or lie inside one."},
     {kTargetNoSuchDrive, RefusalEnd::kChooseAnother,
      "its drive or network share does not exist or cannot be reached."},
     // The refusals below name an entry, on a line of its own after the text, and say what to

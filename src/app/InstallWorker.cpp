@@ -59,6 +59,7 @@ void InstallWorker::ThreadMain(void* parameter) {
   observer.progress = OnProgress;
   observer.stepEnded = LogStepEnded;
   observer.note = LogNote;
+  observer.endLog = EndSetupLog;
   observer.writeFailed = LogWriteFailed;
   worker->result_ = RunInstall(worker->request_, observer);
   // A window that is gone takes no messages; one whose queue is full (10,000 posted messages)

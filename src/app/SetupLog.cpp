@@ -21,6 +21,7 @@ namespace {
 CRITICAL_SECTION g_lock;
 bool g_lockMade = false;
 wchar_t* g_path = nullptr;
+bool g_created = false;  // this run made the file
 
 HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
   // Appending only, so every write lands at the end, also when another run appends to the same
@@ -68,6 +69,22 @@ bool NamesDevice(const wchar_t* path) {
   bool share = (rest[0] == L'U' || rest[0] == L'u') && (rest[1] == L'N' || rest[1] == L'n') &&
                (rest[2] == L'C' || rest[2] == L'c') && IsSeparator(rest[3]);
   return !share;
+}
+
+// True when the path names a stream of a file ("file:stream"): a colon anywhere but after the
+// drive letter. Writing to it would make the file it belongs to, an empty one if it was not
+// there, under a name that may be setup's own (a marker beside an install folder).
+bool NamesStream(const wchar_t* path) {
+  // "\\?\" and "\??\" are followed by the path as it is.
+  if (IsSeparator(path[0]) && (IsSeparator(path[1]) || path[1] == L'?') && path[2] == L'?' &&
+      IsSeparator(path[3])) {
+    path += 4;
+  }
+  size_t driveColon = IsDriveLetter(path[0]) && path[1] == L':' ? 1 : 0;
+  for (size_t i = 0; path[i] != L'\0'; ++i) {
+    if (path[i] == L':' && i != driveColon) return true;
+  }
+  return false;
 }
 
 // The start of every log's first line (LogStart): its timestamp, "#" standing for a digit.
@@ -227,8 +244,8 @@ bool IsLogOpen() {
 }  // namespace
 
 bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
-  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || NamesSetupsOwnFile(path) ||
-      IsLogOpen() || LiesInside(path, payloadFolder)) {
+  if (path == nullptr || path[0] == L'\0' || NamesDevice(path) || NamesStream(path) ||
+      NamesSetupsOwnFile(path) || IsLogOpen() || LiesInside(path, payloadFolder)) {
     return false;
   }
   // An existing file takes the log only when it is one already: a document or a program file
@@ -260,7 +277,10 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
   // file's final path, that decides again, and it is also the name later lines are written to.
   wchar_t finalPath[kFinalPathCapacity] = {};
   bool final = usable && FinalPathOf(file.Get(), finalPath, kFinalPathCapacity);
-  if (final) usable = !NamesSetupsOwnFile(finalPath) && !LiesInside(finalPath, payloadFolder);
+  if (final) {
+    usable = !NamesStream(finalPath) && !NamesSetupsOwnFile(finalPath) &&
+             !LiesInside(finalPath, payloadFolder);
+  }
   if (!usable) {
     // A file this run made for nothing goes again; the folder is as it was.
     if (created) (void)DeleteThroughHandle(file.Get());
@@ -281,6 +301,7 @@ bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder) {
   }
   EnterCriticalSection(&g_lock);
   g_path = static_cast<wchar_t*>(fullPath.Release());
+  g_created = created;
   LeaveCriticalSection(&g_lock);
   return true;
 }
@@ -299,6 +320,28 @@ void CloseSetupLog() {
   if (g_path != nullptr) HeapFree(GetProcessHeap(), 0, g_path);
   g_path = nullptr;
   LeaveCriticalSection(&g_lock);
+}
+
+bool EndSetupLog(void*) {
+  if (!g_lockMade) return false;
+  EnterCriticalSection(&g_lock);
+  HeapBlock held(g_path);
+  g_path = nullptr;
+  bool created = g_created;
+  LeaveCriticalSection(&g_lock);
+  const wchar_t* path = static_cast<const wchar_t*>(held.Get());
+  if (path == nullptr) return false;
+  if (created) {
+    // The file this run made, as long as it is still a setup log at that name, goes again.
+    KernelHandle file(CreateFileW(path, GENERIC_READ | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.Valid() && GetFileType(file.Get()) == FILE_TYPE_DISK &&
+        StartsAsSetupLog(file.Get())) {
+      (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 void LogStart(bool interactiveStation) {

@@ -28,6 +28,11 @@ const wchar_t* SetupLogPath();
 // Closes the log; lines after it are dropped.
 void CloseSetupLog();
 
+// Ends the log of a run that found it where the run deletes or replaces: it closes, and the
+// file goes again when this run made it (and it still holds a setup log). Returns true when a
+// file stays at the log's path. Fits InstallObserver::endLog (the context is not used).
+bool EndSetupLog(void* context);
+
 // The start of the run: its time and the local time's offset from UTC, the command line, the
 // Windows version seen, and whether the window station is interactive.
 void LogStart(bool interactiveStation);

@@ -12,12 +12,14 @@
 
 namespace {
 
-// The top-level entries of the walked folder, each into `owned` when the record names it (all of
-// them when there is no record), else into `kept`; the run's own log always into `kept`.
+// The top-level entries of the walked folder: with a record, each into `owned` when the record
+// names it, else into `kept`; without one, all into `unrecorded`. The run's log, where it lies
+// at the top of the folder, into none.
 struct TopLevelScan {
   const NameList* recorded = nullptr;  // null: no record
   NameList* owned = nullptr;
   NameList* kept = nullptr;
+  NameList* unrecorded = nullptr;
   const wchar_t* ownLogName = nullptr;  // the run's log, when it lies at the top of the folder
   size_t count = 0;                     // the entries there, the run's log left out
   bool outOfMemory = false;
@@ -26,12 +28,12 @@ struct TopLevelScan {
 WalkNext VisitTopLevel(void* context, const TreeEntry& entry) {
   TopLevelScan* scan = static_cast<TopLevelScan*>(context);
   const wchar_t* name = entry.Relative();
-  bool ownLog = scan->ownLogName != nullptr && SamePath(name, scan->ownLogName);
-  if (!ownLog) ++scan->count;
-  NameList* list = scan->kept;
-  if (!ownLog && (scan->recorded == nullptr || scan->recorded->Contains(name) ||
-                  SamePath(name, kInstallRecordName))) {
-    list = scan->owned;
+  if (scan->ownLogName != nullptr && SamePath(name, scan->ownLogName)) return WalkNext::kSkipBelow;
+  ++scan->count;
+  NameList* list = scan->unrecorded;
+  if (scan->recorded != nullptr) {
+    list = scan->recorded->Contains(name) || SamePath(name, kInstallRecordName) ? scan->owned
+                                                                               : scan->kept;
   }
   if (!list->Add(name)) {
     scan->outOfMemory = true;
@@ -40,16 +42,16 @@ WalkNext VisitTopLevel(void* context, const TreeEntry& entry) {
   return WalkNext::kSkipBelow;
 }
 
-// The name of `file` when it lies directly in the folder whose final path is `folderFinal`,
-// else null.
-const wchar_t* NameInFolder(const wchar_t* file, const wchar_t* folderFinal) {
+// The path of `file` relative to the folder whose final path is `folderFinal` when it lies
+// inside it, else null.
+const wchar_t* PathInFolder(const wchar_t* file, const wchar_t* folderFinal) {
   if (file == nullptr || folderFinal[0] == L'\0' || !IsSameOrInside(file, folderFinal)) {
     return nullptr;
   }
-  const wchar_t* name = file + wcslen(folderFinal);
-  if (*name != L'\\') return nullptr;
-  ++name;
-  return *name != L'\0' && wcschr(name, L'\\') == nullptr ? name : nullptr;
+  const wchar_t* relative = file + wcslen(folderFinal);
+  if (*relative != L'\\') return nullptr;
+  ++relative;
+  return *relative != L'\0' ? relative : nullptr;
 }
 
 // True when the file `name` exists directly in `folder` and is not a folder.
@@ -77,6 +79,13 @@ bool IsRegisteredInstallLocation(const wchar_t* finalPath) {
   return false;
 }
 
+// Appends the first name of the relative path `relative` to `name`.
+bool AppendTopLevelName(const wchar_t* relative, WideText* name) {
+  const wchar_t* separator = wcschr(relative, L'\\');
+  return name->Append(relative, separator != nullptr ? static_cast<size_t>(separator - relative)
+                                                     : wcslen(relative));
+}
+
 InstallResult UnreadableRecord(const wchar_t* folder, DWORD error) {
   WideText record(folder);
   record.Append(L"\\");
@@ -95,8 +104,8 @@ bool HoldsReadableRecord(const wchar_t* folder) {
   return reading.found == RecordFound::kRead;
 }
 
-InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deletedAtLength,
-                                    const wchar_t* ownLog, EarlierInstall* earlier) {
+InstallResult InspectEarlierInstall(const ResolvedTarget& target, const wchar_t* ownLog,
+                                    EarlierInstall* earlier) {
   earlier->kind = EarlierKind::kNothing;
   earlier->owned.known = true;
   if (!target.exists) {
@@ -120,7 +129,12 @@ InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deleted
   scan.recorded = record.found == RecordFound::kRead ? &record.names : nullptr;
   scan.owned = &earlier->owned.names;
   scan.kept = &earlier->kept;
-  scan.ownLogName = NameInFolder(ownLog, target.finalPath);
+  scan.unrecorded = &earlier->unrecordedEntries;
+  const wchar_t* logRelative = PathInFolder(ownLog, target.finalPath);
+  if (logRelative != nullptr) {
+    if (!earlier->logRelative.Append(logRelative)) return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+    if (wcschr(logRelative, L'\\') == nullptr) scan.ownLogName = logRelative;
+  }
   DWORD error = WalkTree(target.path, VisitTopLevel, &scan);
   if (scan.outOfMemory) error = ERROR_NOT_ENOUGH_MEMORY;
   // A folder another program (another setup's checks) holds without sharing is in use.
@@ -146,11 +160,43 @@ InstallResult InspectEarlierInstall(const ResolvedTarget& target, size_t deleted
   } else {
     return Refusal(kTargetNotEarlierInstall);
   }
+  return InstallResult();
+}
 
+bool ClaimPayloadNames(const NameList& payloadNames, EarlierInstall* earlier, bool* logInTheWay) {
+  *logInTheWay = false;
+  NameList& owned = earlier->owned.names;
+  if (earlier->kind == EarlierKind::kUnrecorded) {
+    const NameList& found = earlier->unrecordedEntries;
+    for (const wchar_t* name = found.First(); name != nullptr; name = found.Next(name)) {
+      if (!(payloadNames.Contains(name) ? owned : earlier->kept).Add(name)) return false;
+    }
+  }
+  if (earlier->logRelative.Length() == 0) return true;
+  const wchar_t* log = earlier->logRelative.Get();
+  bool atTop = wcschr(log, L'\\') == nullptr;
+  WideText top;
+  if (!AppendTopLevelName(log, &top)) return false;
+  *logInTheWay = owned.Contains(top.Get()) || (atTop && payloadNames.Contains(top.Get()));
+  return *logInTheWay || !atTop || earlier->kept.Add(top.Get());
+}
+
+bool ClaimLogLeftInTheWay(EarlierInstall* earlier) {
+  const wchar_t* log = earlier->logRelative.Get();
+  // Inside an entry of the install's, it goes with that entry.
+  if (wcschr(log, L'\\') != nullptr) return true;
+  NameList& owned = earlier->owned.names;
+  if (owned.Contains(log)) return true;
+  return (earlier->kind == EarlierKind::kUnrecorded ? owned : earlier->kept).Add(log);
+}
+
+InstallResult CheckEarlierInstallTree(const ResolvedTarget& target, size_t deletedAtLength,
+                                      const EarlierInstall& earlier) {
+  if (earlier.kind == EarlierKind::kNothing) return InstallResult();
   ReplaceableTree tree;
   tree.folder = target.path;
   tree.finalPath = target.finalPath;
-  tree.kept = &earlier->kept;
+  tree.kept = &earlier.kept;
   tree.deletedAtLength = deletedAtLength;
   return CheckReplaceableTree(tree);
 }

@@ -20,6 +20,8 @@ struct InstallRequest {
   bool classicTheme = false;      // passed on to the shortcuts
   // The full path of this run's own log, or null: a log inside the install folder is setup's
   // own file there, which alone does not make the folder one that is not an earlier install.
+  // A log inside an entry the run deletes, or at a name the new install takes, is ended
+  // (InstallObserver::endLog) before anything changes.
   const wchar_t* logFile = nullptr;
 };
 
@@ -42,6 +44,11 @@ struct InstallObserver {
   // A key, value or file the registration, the font or the shortcut step could not write, as
   // a user or administrator would look for it, with the error; borrowed for the call.
   void (*writeFailed)(void* context, const wchar_t* what, DWORD error) = nullptr;
+  // The run's log lies where the run deletes or replaces: it must end now, before anything
+  // changes, and its file go again where this run made it. Returns true when the file is still
+  // there (it was there before the run). After the call `logFile` of the request may no longer
+  // be read.
+  bool (*endLog)(void* context) = nullptr;
   // For tests: called before each rename that moves an install, the staged install or one of
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.

@@ -14,7 +14,7 @@
 // The entries an earlier install owns, deleted with it; the rest of it is the user's.
 struct OwnedEntries {
   // False for a marker of a setup that did not write them down: the set-aside install's own
-  // record then tells, and without one all of it is the install's.
+  // record then tells, and without one the new install's record.
   bool known = false;
   NameList names;
 };

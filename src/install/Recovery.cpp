@@ -42,7 +42,7 @@ InstallResult LeftResult(const LeftEntry& left, RecoveryDone* done) {
 }
 
 // The entries the set-aside install owns: those the marker names, or, from a marker that names
-// none, those of its own record; without a record all of it is the install's.
+// none, those of its own record; without a record those the new install's record lists.
 InstallResult FindOwnedEntries(const StagingPaths& paths, OwnedEntries* owned) {
   if (owned->known) return InstallResult();
   RecordReading record;

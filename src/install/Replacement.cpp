@@ -29,8 +29,12 @@ LeftEntry RenameFolder(const wchar_t* from, const wchar_t* fromFinal, const wcha
   return RetryWhileInUse([&]() { return RenameChecked(from, fromFinal, to, false, hook); });
 }
 
-bool IsOwned(const OwnedEntries& owned, const wchar_t* name) {
-  return !owned.known || owned.names.Contains(name) || SamePath(name, kInstallRecordName);
+// Where the marker and the set-aside install do not tell (an install from before records set
+// aside by a setup that did not write down what it owned), the names the new install's record
+// lists are the earlier install's, as the run that made it had taken them.
+bool IsOwned(const OwnedEntries& owned, const NameList& claimed, const wchar_t* name) {
+  return (owned.known ? owned.names : claimed).Contains(name) ||
+         SamePath(name, kInstallRecordName);
 }
 
 // What a pass over the set-aside install does with each of its entries.
@@ -67,7 +71,7 @@ LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingP
   do {
     const wchar_t* name = data.cFileName;
     if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
-    bool isOwned = IsOwned(owned, name);
+    bool isOwned = IsOwned(owned, claimed, name);
     if (isOwned != (kind == PassKind::kDeleteInstallsEntries)) continue;
     WideText from(paths.setAside);
     WideText fromFinal(paths.setAsideFinal);

@@ -26,7 +26,7 @@ InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& pat
 // After the swap: moves each entry of "<folder>.~old" that `owned` does not name (what the user has
 // there now) into `installFolder`, except one under a name that the record of the install in
 // `installFolder` lists (left, as kNameTaken naming that place), and deletes the entries `owned`
-// names (all of them when `owned.known` is false) and then "<folder>.~old" itself, each entry
+// names (when `owned.known` is false, those the record in `installFolder` lists) and then "<folder>.~old" itself, each entry
 // checked as it goes. Never deletes an entry of the user's. Tried again while something holds an
 // entry. Returns the first entry it left, or nothing when "<folder>.~old" is gone.
 LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& paths,

@@ -146,6 +146,48 @@ InstallResult CheckKeptEntries(const NameList& kept, const PayloadList& entries)
   return InstallResult();
 }
 
+// The payload's top-level names, for lookups by name.
+bool ListPayloadNames(const PayloadList& entries, NameList* names) {
+  for (const PayloadEntry* entry = entries.First(); entry != nullptr; entry = entries.Next(entry)) {
+    if (entry->IsTopLevel() && !names->Add(entry->Relative(), entry->length)) return false;
+  }
+  return true;
+}
+
+// With the payload's names known: which entries of an install from before records are its, and
+// whether the run's log may stay where it is. A log in the way is ended here, before anything
+// changes; a file of it that was there before the run then counts as the entry it is.
+InstallResult ClaimPayload(RunPlan* plan) {
+  NameList payloadNames;
+  bool logInTheWay = false;
+  if (!ListPayloadNames(plan->payload.entries, &payloadNames) ||
+      !ClaimPayloadNames(payloadNames, &plan->earlier, &logInTheWay)) {
+    return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  // Without a way to end the log, its file stays where it is and counts as the entry it is.
+  if (logInTheWay &&
+      (plan->observer.endLog == nullptr || plan->observer.endLog(plan->observer.context)) &&
+      !ClaimLogLeftInTheWay(&plan->earlier)) {
+    return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return InstallResult();
+}
+
+// Each entry an install from before records keeps for not being named by the payload, in the log.
+void NoteUnnamedEntries(const RunPlan& plan) {
+  const EarlierInstall& earlier = plan.earlier;
+  if (plan.observer.note == nullptr || earlier.kind != EarlierKind::kUnrecorded) return;
+  const NameList& found = earlier.unrecordedEntries;
+  for (const wchar_t* name = found.First(); name != nullptr; name = found.Next(name)) {
+    if (!earlier.kept.Contains(name)) continue;
+    WideText note("The earlier install has no record: \"");
+    note.Append(name);
+    note.Append("\" kept: not named by the new payload; setup cannot tell whether it is the "
+                "browser's or yours.");
+    plan.observer.note(plan.observer.context, note.Get());
+  }
+}
+
 }  // namespace
 
 InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) {
@@ -172,6 +214,8 @@ InstallResult CheckInstallFolder(RunPlan* plan) {
   if (error == ERROR_FILENAME_EXCED_RANGE) return Refusal(kTargetTooLong);
   if (error != ERROR_SUCCESS) return Win32Failure(error);
   if (!RootExists(plan->target)) return Refusal(kTargetNoSuchDrive);
+  // The text may name a work folder under another name: its short name, a link to it.
+  if (NamesSetupWorkFolder(plan->target.finalPath)) return Refusal(kTargetSetupWorkName);
   result = CheckPlacement(plan);
   if (!result.Succeeded()) return result;
   if (!plan->paths.Locate(plan->target)) return Refusal(kTargetTooLong);
@@ -187,7 +231,13 @@ InstallResult CheckRun(RunPlan* plan) {
   plan->helper.Offer(PayloadWork::Run, &payloadWork);
   size_t stagedLength = plan->paths.StagedLength();
   InstallResult inspected =
-      InspectEarlierInstall(plan->target, stagedLength, plan->request.logFile, &plan->earlier);
+      InspectEarlierInstall(plan->target, plan->request.logFile, &plan->earlier);
+  // Which entries of an install from before records are the install's follows from the
+  // payload's names: its tree is checked once they are known, the others' beside the walk.
+  bool treeAfterWalk = plan->earlier.kind == EarlierKind::kUnrecorded;
+  if (inspected.Succeeded() && !treeAfterWalk) {
+    inspected = CheckEarlierInstallTree(plan->target, stagedLength, plan->earlier);
+  }
   plan->helper.TakeOrWait();
 
   const PayloadFacts& facts = plan->payload;
@@ -200,7 +250,12 @@ InstallResult CheckRun(RunPlan* plan) {
     (void)bounded::Copy(result.detail, facts.link);
   }
   if (result.Succeeded()) result = inspected;
+  if (result.Succeeded()) result = ClaimPayload(plan);
+  if (result.Succeeded() && treeAfterWalk) {
+    result = CheckEarlierInstallTree(plan->target, stagedLength, plan->earlier);
+  }
   if (result.Succeeded()) result = CheckKeptEntries(plan->earlier.kept, facts.entries);
   if (result.Succeeded()) result = CheckFreeSpace(plan->volume, facts.bytes);
+  if (result.Succeeded()) NoteUnnamedEntries(*plan);
   return result;
 }

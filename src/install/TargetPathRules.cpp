@@ -15,7 +15,9 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-wchar_t FoldCase(wchar_t c) {
+}  // namespace
+
+wchar_t FoldNameCase(wchar_t c) {
 #ifdef _WIN32
   // The user32 upper-case table, close to the one file systems use for names.
   return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
@@ -24,6 +26,8 @@ wchar_t FoldCase(wchar_t c) {
   return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
 #endif
 }
+
+namespace {
 
 // Length of the root prefix of an absolute path ("X:" or "\\server\share"), or 0 when the path
 // has neither form. For a drive the root must be followed by a separator.
@@ -116,6 +120,20 @@ bool IsDotDot(const wchar_t* name, size_t length) {
 // The blanks and dots that Windows drops from the end of a path.
 bool IsDroppedAtEnd(wchar_t c) { return c == L'.' || c == L' '; }
 
+// The endings of the names setup works under beside an install folder.
+constexpr const wchar_t* kWorkNameEndings[] = {L".~new", L".~old", L".~setup"};
+
+bool EndsInWorkName(const wchar_t* name, size_t length) {
+  for (const wchar_t* ending : kWorkNameEndings) {
+    size_t endingLength = wcslen(ending);
+    if (length >= endingLength &&
+        SameTextNoCase(name + length - endingLength, ending, endingLength)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Checks each folder name after the root. "." and ".." are path syntax and pass.
 TargetRefusal CheckFolderNames(const wchar_t* path) {
   const wchar_t* cursor = path + RootLength(path);
@@ -126,11 +144,21 @@ TargetRefusal CheckFolderNames(const wchar_t* path) {
     // Windows drops such an ending only from the last component of a path: the folder would be
     // created under another name than the one the files of the install are written to.
     if (IsDroppedAtEnd(name[length - 1])) return kTargetBadComponentEnd;
+    if (EndsInWorkName(name, length)) return kTargetSetupWorkName;
   }
   return kTargetAccepted;
 }
 
 }  // namespace
+
+bool NamesSetupWorkFolder(const wchar_t* path) {
+  const wchar_t* cursor = path;
+  const wchar_t* name = nullptr;
+  for (size_t length; (length = NextComponent(&cursor, &name)) != 0;) {
+    if (EndsInWorkName(name, length)) return true;
+  }
+  return false;
+}
 
 bool NormalizeAbsolutePath(const wchar_t* path, wchar_t* out, size_t capacity) {
   if (capacity == 0) return false;
@@ -181,7 +209,7 @@ size_t ParentLength(const wchar_t* path, size_t length) {
 
 bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (FoldNameCase(a[i]) != FoldNameCase(b[i])) return false;
   }
   return true;
 }
@@ -189,7 +217,7 @@ bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length) {
 bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer) {
   size_t i = 0;
   for (; outer[i] != L'\0'; ++i) {
-    if (inner[i] == L'\0' || FoldCase(inner[i]) != FoldCase(outer[i])) return false;
+    if (inner[i] == L'\0' || FoldNameCase(inner[i]) != FoldNameCase(outer[i])) return false;
   }
   return inner[i] == L'\0' || inner[i] == L'\\';
 }

@@ -36,6 +36,9 @@ enum TargetRefusal {
   kTargetKeptEntryLeftAside,
   // A part of the path that exists is a file, not a folder: `detail` names it.
   kTargetUnderFile,
+  // A folder name ends in .~new, .~old or .~setup, the names of setup's own work folders
+  // beside an install folder.
+  kTargetSetupWorkName,
 };
 
 // The longest target text: the quoted uninstaller path `"{folder}\uninstall.exe"` is the longest
@@ -43,11 +46,16 @@ enum TargetRefusal {
 constexpr size_t kMaxTargetLength = 259 - 16;
 
 // Checks the text alone: empty, too long, bad characters, not absolute, a folder name that is a
-// device name (such as "CON", "nul.txt" or "COM1 ") or that ends in a blank or a dot (such as
-// "New " or "D.."), a root (after `.` and `..` are resolved). The server and share of a network
+// device name (such as "CON", "nul.txt" or "COM1 "), that ends in a blank or a dot (such as
+// "New " or "D..") or that ends in one of setup's work names (".~new", ".~old", ".~setup", in
+// any case), a root (after `.` and `..` are resolved). The server and share of a network
 // path are not folder names here; `.` and `..` components are path syntax, not names. Returns
 // kTargetAccepted when none applies.
 TargetRefusal CheckTargetText(const wchar_t* target);
+
+// True when a folder name of `path` (a full or final path; every component counts) ends in one
+// of setup's work names, in any case.
+bool NamesSetupWorkFolder(const wchar_t* path);
 
 // Normalises an absolute path for comparison: "/" becomes "\", repeated separators collapse,
 // `.` and `..` components are resolved (never above the root), trailing dots and blanks of each
@@ -63,6 +71,9 @@ bool IsSameOrInside(const wchar_t* inner, const wchar_t* outer);
 // True when the first `length` characters of `a` and `b` are the same without regard to case,
 // as Windows compares file names.
 bool SameTextNoCase(const wchar_t* a, const wchar_t* b, size_t length);
+
+// `c` folded as Windows folds file names for comparing them without regard to case.
+wchar_t FoldNameCase(wchar_t c);
 
 // True when the normalised path is a drive or share root.
 bool IsRootPath(const wchar_t* normalized);

@@ -117,6 +117,10 @@ TEST(SetupLogTest, OnlyAFileOnADiskTakesTheLog) {
       L"\\\\.\\pipe\\quorvella-log",
       readOnly,
       folder + L"\\" + std::wstring(30000, L'l'),
+      // Streams: writing one makes the file it belongs to, under a name that may be setup's own.
+      folder + L"\\Quorvella.~setup:log",
+      folder + L"\\setup.log:stream",
+      L"\\\\?\\" + folder + L"\\setup.log::$DATA",
   };
   for (const std::wstring& path : refused) {
     SCOPED_TRACE(Narrow(path.substr(0, 100)));
@@ -135,6 +139,32 @@ TEST(SetupLogTest, OnlyAFileOnADiskTakesTheLog) {
   CloseSetupLog();
   EXPECT_EQ(ReadLogEvents(folder + L"\\setup.log"), std::vector<std::string>{"one line"});
   EXPECT_FALSE(PathExists(folder + L"\\second.log"));
+}
+
+// A log the run finds in its way is ended: the file this run made goes again, a log of an
+// earlier run stays as it was, and lines after the end are dropped.
+TEST(SetupLogTest, AnEndedLogLeavesOnlyWhatWasThereBefore) {
+  std::wstring folder = FreshTestFolder();
+  std::wstring made = folder + L"\\made.log";
+  ASSERT_TRUE(OpenSetupLog(made.c_str()));
+  LogStart(true);
+  LogLine(L"one line");
+  EXPECT_FALSE(EndSetupLog(nullptr)) << "no file stays";
+  LogLine(L"after the end");
+  EXPECT_FALSE(PathExists(made));
+  EXPECT_EQ(SetupLogPath(), nullptr);
+
+  std::wstring earlier = folder + L"\\earlier.log";
+  WriteTextFile(earlier, "");
+  ASSERT_TRUE(OpenSetupLog(earlier.c_str()));
+  LogStart(true);
+  LogLine(L"one line");
+  EXPECT_TRUE(EndSetupLog(nullptr)) << "the earlier run's log stays";
+  LogLine(L"after the end");
+  std::vector<std::string> events = ReadLogEvents(earlier);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "one line");
+  CloseSetupLog();
 }
 
 // An empty file has nothing to lose: a deployment tool may make it beforehand, and a run on a

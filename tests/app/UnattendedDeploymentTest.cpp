@@ -718,4 +718,45 @@ TEST_F(UnattendedDeploymentTest, ALogInsideAnEmptyInstallFolderStopsNothing) {
   EXPECT_EQ(events.back(), ExitEvent(1, "unattended install succeeded"));
 }
 
+// A log where the run deletes or replaces is no log: inside a folder of the earlier install, at
+// a name of the new payload (in an empty folder, or beside the earlier install), or naming a
+// stream, whose file would be made empty beside the folder under setup's marker name. The
+// install goes through as without the log, and no file of the log is left anywhere.
+TEST_F(UnattendedDeploymentTest, ALogWhereTheRunDeletesOrReplacesIsNoLogAndStopsNothing) {
+  const struct {
+    const char* what;
+    bool earlierInstall;  // else an empty folder
+    std::wstring log;     // relative to the install folder's path
+  } cases[] = {
+      {"inside a folder the earlier install owns", true, L"\\132.0.6834.226\\setup.log"},
+      {"at a payload name in an empty folder", false, L"\\uninstall.exe"},
+      {"at a payload name the earlier install lacks", true, L"\\new-in-this-version.dll"},
+      {"naming a stream of the marker", true, L".~setup:log"},
+      {"naming a stream of a file in the folder", false, L"\\setup.log:x"},
+  };
+  WriteTextFile(distribution_.payload + L"\\new-in-this-version.dll", "new");
+  std::vector<std::wstring> payload = With(ListTree(distribution_.payload), {kInstallRecordName});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring apps = root_ + L"\\" + Widen(c.what);
+    std::wstring target = apps + L"\\Quorvella";
+    std::wstring command = L"--silent --no_registry_writes " + Quoted(L"--path=", target);
+    if (c.earlierInstall) {
+      ASSERT_EQ(RunSetup(command, distribution_.folder).exitCode, 1u);
+      DeleteFileW((target + L"\\new-in-this-version.dll").c_str());
+    } else {
+      CreateFolders(target);
+    }
+    SetupOutcome outcome =
+        RunSetup(command + L" " + Quoted(L"--log=", target + c.log), distribution_.folder);
+    EXPECT_EQ(outcome.exitCode, 1u);
+    EXPECT_EQ(ListTree(target), payload);
+    EXPECT_EQ(ReadTextFile(target + L"\\uninstall.exe"),
+              ReadTextFile(distribution_.payload + L"\\uninstall.exe"));
+    EXPECT_EQ(TopLevelNames(apps), std::vector<std::wstring>{L"Quorvella\\"});
+    // Nothing stands in the way of the next run either.
+    EXPECT_EQ(RunSetup(command, distribution_.folder).exitCode, 1u);
+  }
+}
+
 }  // namespace

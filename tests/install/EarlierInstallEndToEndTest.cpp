@@ -4,6 +4,7 @@
 // Uninstall entry points at it.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
 #include "support/InstallTraces.h"
+#include "support/SetupLogFile.h"
 #include "support/SetupProcess.h"
 #include "support/UnattendedExitCodes.h"
 
@@ -161,8 +163,9 @@ TEST_F(EarlierInstallTest, AUserEntryNamedLikeAnEntryOfTheNewPayloadIsRefusedByN
 }
 
 // Installs made before the record existed: a folder holding chrome.exe is one only where the
-// Uninstall entry of either root says the browser is installed; it is then replaced whole. Any
-// other folder with content is refused as it was.
+// Uninstall entry of either root says the browser is installed; what the new payload names is
+// then replaced, and the rest (here an older version's folder) kept. Any other folder with
+// content is refused as it was.
 TEST_F(EarlierInstallTest, AFolderWithoutARecordCountsOnlyWhereTheUninstallEntryPointsAtIt) {
   auto makeLegacyInstall = [this] {
     if (PathExists(target_)) DeleteTestTree(target_);
@@ -198,7 +201,8 @@ TEST_F(EarlierInstallTest, AFolderWithoutARecordCountsOnlyWhereTheUninstallEntry
     if (c.root != nullptr) registerAt(c.root, c.installLocation);
     if (c.accepted) {
       EXPECT_EQ(RunUnattendedInstall(target_, distribution_.folder).exitCode, kExitSucceeded);
-      EXPECT_EQ(ListTree(target_), InstalledTree()) << "nothing of the earlier install is kept";
+      EXPECT_EQ(ListTree(target_), With(InstalledTree(), {L"131.0.6778.205\\",
+                                                          L"131.0.6778.205\\resources.pak"}));
       EXPECT_EQ(TopLevelNames(root_), (std::vector<std::wstring>{L"dist\\", L"Quorvella\\"}));
     } else {
       FolderSnapshot everything(root_);
@@ -207,6 +211,55 @@ TEST_F(EarlierInstallTest, AFolderWithoutARecordCountsOnlyWhereTheUninstallEntry
       EXPECT_EQ(outcome.exitCode, kExitRefused);
       everything.ExpectUnchanged("the folder");
     }
+  }
+}
+
+// An install made before records, known only by its Add/Remove Programs entry, holding a file
+// and a profile folder of the user's (a portable browser's folder the entry names, say): the
+// upgrade keeps both with their content, whether the folder is named or found through the entry,
+// and the log names each entry it kept.
+TEST_F(EarlierInstallTest, AnInstallWithoutARecordKeepsWhatTheNewPayloadDoesNotName) {
+  const std::wstring logs = root_ + L"\\logs";
+  CreateFolders(logs);
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "--silent --path=" : "--silent alone");
+    RemoveRegistration();
+    if (PathExists(target_)) DeleteTestTree(target_);
+    WriteTextFile(target_ + L"\\chrome.exe", "old browser");
+    WriteTextFile(target_ + L"\\uninstall.exe", "old uninstaller");
+    WriteTextFile(target_ + L"\\notes.txt", "the user's notes");
+    WriteTextFile(target_ + L"\\User Data\\Default\\Cookies", "the user's cookies");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", REG_SZ,
+                              target_.c_str(),
+                              static_cast<DWORD>((target_.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    std::wstring log = logs + (named ? L"\\named.log" : L"\\alone.log");
+    std::wstring arguments = L"--silent --no_registry_writes \"--log=" + log + L"\"";
+    if (named) arguments += L" " + PathArgument(target_);
+    SetupOutcome outcome = RunSetup(arguments, distribution_.folder);
+    EXPECT_EQ(outcome.exitCode, kExitSucceeded);
+    EXPECT_EQ(ListTree(target_), With(InstalledTree(), {L"notes.txt", L"User Data\\",
+                                                        L"User Data\\Default\\",
+                                                        L"User Data\\Default\\Cookies"}));
+    EXPECT_EQ(ReadTextFile(target_ + L"\\notes.txt"), "the user's notes");
+    EXPECT_EQ(ReadTextFile(target_ + L"\\User Data\\Default\\Cookies"), "the user's cookies");
+    EXPECT_EQ(ReadTextFile(target_ + L"\\chrome.exe"),
+              ReadTextFile(distribution_.payload + L"\\chrome.exe"));
+    EXPECT_EQ(TopLevelNames(root_),
+              (std::vector<std::wstring>{L"dist\\", L"logs\\", L"Quorvella\\"}));
+    std::vector<std::string> kept;
+    for (const std::string& event : ReadLogEvents(log)) {
+      if (event.find("kept: not named by the new payload; setup cannot tell whether it is the "
+                     "browser's or yours") != std::string::npos) {
+        kept.push_back(event);
+      }
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{
+                        "The earlier install has no record: \"User Data\" kept: not named by the "
+                        "new payload; setup cannot tell whether it is the browser's or yours.",
+                        "The earlier install has no record: \"notes.txt\" kept: not named by the "
+                        "new payload; setup cannot tell whether it is the browser's or yours."}));
   }
 }
 

@@ -198,6 +198,34 @@ TEST_F(FolderPlacementTest, EntriesInThePlacesSetupWorksInThatItDidNotMakeAreRef
   }
 }
 
+// The folders setup works in beside an install folder are never one, as the folder or above it,
+// in any case, also where an ended run left them with an install inside: setup would install
+// into what it deletes or replaces next time.
+TEST_F(FolderPlacementTest, SetupsOwnWorkFoldersAreRefusedAsInstallFolderAndNothingChanges) {
+  const std::wstring target = root_ + L"\\Quorvella";
+  ASSERT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
+  // What a run ended in its finish leaves: the set-aside install and the marker.
+  WriteTextFile(target + L".~old\\chrome.exe", "the set-aside browser");
+  WriteTextFile(target + L".~old\\sub\\file.dat", "the set-aside install's");
+  WriteTextFile(target + L".~setup", "Quorvella Setup is at work here. Setup removes this file "
+                                     "when it ends.\r\n");
+  std::vector<std::wstring> targets = {
+      target + L".~old",         target + L".~old\\sub",    target + L".~OLD\\new folder",
+      target + L".~new",         target + L".~New\\sub",    target + L".~setup",
+      target + L".~setup\\sub", root_ + L"\\x.~old\\..\\y.~new\\Quorvella",
+  };
+  // Its short name, where the file system gives it one, leads there as well.
+  wchar_t shortName[MAX_PATH] = {};
+  DWORD length = GetShortPathNameW((target + L".~old").c_str(), shortName, MAX_PATH);
+  if (length > 0 && length < MAX_PATH && std::wstring(shortName) != target + L".~old") {
+    targets.push_back(shortName);
+  }
+  for (const std::wstring& refused : targets) {
+    SCOPED_TRACE(Narrow(refused));
+    ExpectRefused(refused, RefusalBox(refused, L"ends with .~new, .~old or .~setup"));
+  }
+}
+
 std::wstring ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   EXPECT_EQ(SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,

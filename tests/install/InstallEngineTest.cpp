@@ -384,15 +384,24 @@ TEST_F(InstallEngineTest, AReinstallReplacesWhatTheRecordNamesAndKeepsEverything
   EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
 }
 
-// A folder without a record is an earlier install only where the Uninstall entry says so; then
-// all of it is the install's and nothing is kept.
-TEST_F(InstallEngineTest, AnInstallFromBeforeRecordsIsReplacedWholeWhereItIsRegistered) {
+// A folder without a record is an earlier install only where the Uninstall entry says so. What
+// the new payload names at its top level is then the install's and is replaced, in any case of
+// its name and with what is inside it; everything else is kept, and the log names it.
+TEST_F(InstallEngineTest, AnInstallFromBeforeRecordsKeepsWhatTheNewPayloadDoesNotName) {
   RegistrySandbox sandbox;
   std::wstring target = root_ + L"\\Legacy";
-  WriteTextFile(target + L"\\chrome.exe", "old browser");
-  WriteTextFile(target + L"\\old-only\\profile.dat", "old data");
+  WriteTextFile(target + L"\\CHROME.EXE", "old browser");
+  WriteTextFile(target + L"\\132.0.6834.226\\old.pak", "inside a folder the payload names");
+  WriteTextFile(target + L"\\131.0.6778.205\\resources.pak", "an older version's folder");
+  WriteTextFile(target + L"\\notes.txt", "the user's notes");
   ExpectFailed(target, InstallStatus::kRefused);
 
+  const std::vector<std::wstring> keptNotes = {
+      L"The earlier install has no record: \"131.0.6778.205\" kept: not named by the new "
+      L"payload; setup cannot tell whether it is the browser's or yours.",
+      L"The earlier install has no record: \"notes.txt\" kept: not named by the new payload; "
+      L"setup cannot tell whether it is the browser's or yours.",
+  };
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     SCOPED_TRACE(root == HKEY_CURRENT_USER ? "current user" : "all users");
     HKEY key = nullptr;
@@ -404,7 +413,14 @@ TEST_F(InstallEngineTest, AnInstallFromBeforeRecordsIsReplacedWholeWhereItIsRegi
                    reinterpret_cast<const BYTE*>(location.c_str()),
                    static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
-    ExpectInstalled(target, InstalledTree());
+    RunSeen seen = ExpectInstalled(
+        target, With(InstalledTree(), {L"131.0.6778.205\\", L"131.0.6778.205\\resources.pak",
+                                       L"notes.txt"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\notes.txt"), "the user's notes");
+    EXPECT_EQ(ReadTextFile(target + L"\\131.0.6778.205\\resources.pak"), "an older version's folder");
+    std::vector<std::wstring> notes = seen.notes;
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, keptNotes);
     RegDeleteKeyW(root, layout::kUninstallKeyPath);
     // Ready for the other root: an install from before records again.
     DeleteFileW((target + L"\\" + kInstallRecordName).c_str());
@@ -515,6 +531,41 @@ TEST_F(InstallEngineTest, ASetupStartedDuringARecoveryIsToldAnotherSetupIsAtWork
   EXPECT_EQ(first.result.status, InstallStatus::kSucceeded) << Describe(first.result);
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
   EXPECT_EQ(StagingIn(root_), std::vector<std::wstring>()) << "left beside the folder";
+}
+
+// A run ended after the swap over an install from before records: the set-aside install has no
+// record to tell its entries from the user's. The marker names the entries it owned; a marker of
+// a setup that named none leaves it to the new install's record. Either way only what the new
+// payload names goes, and the user's file and folder move into the install.
+TEST_F(InstallEngineTest, AnEndedRunOverAnInstallFromBeforeRecordsKeepsWhatThePayloadDoesNotName) {
+  const std::wstring installed = root_ + L"\\installed";
+  Run(installed);
+  const struct {
+    const char* what;
+    std::string marker;
+  } cases[] = {
+      {"the marker names the owned entries",
+       std::string(kMarkerText) + "Entries of the earlier install:\r\nchrome.exe\r\n"
+                                  "uninstall.exe\r\n"},
+      {"the marker names none", kMarkerText},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring target = root_ + L"\\Q" + std::to_wstring(++index);
+    WriteTextFile(target + L".~setup", c.marker);
+    WriteTextFile(target + L".~old\\chrome.exe", "old browser");
+    WriteTextFile(target + L".~old\\uninstall.exe", "old uninstaller");
+    WriteTextFile(target + L".~old\\notes.txt", "the user's notes");
+    WriteTextFile(target + L".~old\\User Data\\Default\\Cookies", "the user's cookies");
+    ASSERT_EQ(RunUnixCommand("cp -a " + ShellQuoted(HostPath(installed)) + " " +
+                             ShellQuoted(HostPath(target))),
+              0);
+    ExpectInstalled(target, With(InstalledTree(), {L"notes.txt", L"User Data\\",
+                                                   L"User Data\\Default\\",
+                                                   L"User Data\\Default\\Cookies"}));
+    EXPECT_EQ(ReadTextFile(target + L"\\User Data\\Default\\Cookies"), "the user's cookies");
+  }
 }
 
 TEST_F(InstallEngineTest, TheMarkerOfAnotherRunningSetupStopsTheRunAndStays) {
@@ -751,7 +802,7 @@ TEST_F(InstallEngineTest, LinksPutIntoTheEarlierInstallDuringTheCopyAreNeverFoll
 
 // Files and a folder the user makes in the install folder after the checks, while the copy
 // runs, are the user's: they are in the new install afterwards, of an install with its record
-// and of one from before records alike.
+// and of one from before records alike, and so is the file it held before the run.
 TEST_F(InstallEngineTest, EntriesMadeInTheInstallFolderDuringTheCopyAreInTheInstallAfterwards) {
   RegistrySandbox sandbox;
   for (bool recorded : {true, false}) {
@@ -776,7 +827,7 @@ TEST_F(InstallEngineTest, EntriesMadeInTheInstallFolderDuringTheCopyAreInTheInst
     EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
     std::vector<std::wstring> mine = {L"made during the copy.txt", L"Second Setup\\",
                                       L"Second Setup\\sub\\", L"Second Setup\\sub\\file.dat"};
-    if (recorded) mine.push_back(L"notes.txt");
+    mine.push_back(L"notes.txt");
     EXPECT_EQ(ListTree(target), With(InstalledTree(), mine));
     EXPECT_EQ(ReadTextFile(target + L"\\Second Setup\\sub\\file.dat"), "a second setup's work");
     EXPECT_EQ(StagingIn(root_), std::vector<std::wstring>());

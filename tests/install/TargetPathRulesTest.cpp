@@ -107,6 +107,27 @@ TEST(CheckTargetTextTest, RefusesFolderNamesWindowsWouldChangeOrTakeForADevice) 
   ExpectTextRefusals(cases);
 }
 
+// The folders setup works in beside an install folder are never one: not as the install
+// folder, not above it, in any case.
+TEST(CheckTargetTextTest, RefusesSetupsOwnWorkNames) {
+  const TextCase cases[] = {
+      {L"C:\\Apps\\Quorvella.~old", kTargetSetupWorkName},
+      {L"C:\\Apps\\Quorvella.~new\\", kTargetSetupWorkName},
+      {L"C:\\Apps\\Quorvella.~setup", kTargetSetupWorkName},
+      {L"C:\\Apps\\Quorvella.~OLD\\sub", kTargetSetupWorkName},
+      {L"c:/apps/q.~New/sub/deeper", kTargetSetupWorkName},
+      {L"\\\\server\\share\\Q.~SeTuP\\x", kTargetSetupWorkName},
+      {L"C:\\Apps\\.~old", kTargetSetupWorkName},
+      {L"C:\\Apps\\Quorvella.~old.", kTargetBadComponentEnd},
+      {L"C:\\Apps\\Quorvella.~old \\sub", kTargetBadComponentEnd},
+      {L"C:\\Apps\\Quorvella.~olden", kTargetAccepted},
+      {L"C:\\Apps\\Quorvella.old", kTargetAccepted},
+      {L"C:\\Apps\\Quorvella~new", kTargetAccepted},
+      {L"C:\\Apps\\.~setup.d\\Q", kTargetAccepted},
+  };
+  ExpectTextRefusals(cases);
+}
+
 TEST(NormalizeAbsolutePathTest, GivesOneSpellingForOneFolder) {
   const struct {
     const wchar_t* path;

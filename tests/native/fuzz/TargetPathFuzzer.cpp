@@ -115,6 +115,21 @@ bool IsDeviceName(const std::wstring& name) {
   return devices.count(base) != 0;
 }
 
+// A name ending in one of setup's work names, in any case.
+bool EndsInWorkName(const std::wstring& name) {
+  std::wstring upper = name;
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  for (const std::wstring ending : {L".~NEW", L".~OLD", L".~SETUP"}) {
+    if (upper.size() >= ending.size() &&
+        upper.compare(upper.size() - ending.size(), ending.size(), ending) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsRefusedCharacter(wchar_t c) {
   return c < 32 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
 }
@@ -161,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(refusal == kTargetAccepted || refusal == kTargetEmpty || refusal == kTargetTooLong ||
              refusal == kTargetNotAbsolute || refusal == kTargetBadCharacters ||
              refusal == kTargetRoot || refusal == kTargetBadComponentEnd ||
-             refusal == kTargetDeviceName);
+             refusal == kTargetDeviceName || refusal == kTargetSetupWorkName);
   if (refusal == kTargetAccepted) {
     FUZZ_CHECK(!path.empty() && path.size() <= kMaxTargetLength);
     for (size_t i = 0; i < path.size(); ++i) {
@@ -174,14 +189,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::wstring& name : FolderNames(path)) {
       FUZZ_CHECK(name.back() != L'.' && name.back() != L' ');
       FUZZ_CHECK(!IsDeviceName(name));
+      FUZZ_CHECK(!EndsInWorkName(name));
     }
   }
   // A text refused for a folder name holds such a name.
-  if (refusal == kTargetBadComponentEnd || refusal == kTargetDeviceName) {
+  if (refusal == kTargetBadComponentEnd || refusal == kTargetDeviceName ||
+      refusal == kTargetSetupWorkName) {
     bool found = false;
     for (const std::wstring& name : FolderNames(path)) {
-      found = found || (refusal == kTargetDeviceName ? IsDeviceName(name)
-                                                     : name.back() == L'.' || name.back() == L' ');
+      if (refusal == kTargetDeviceName) {
+        found = found || IsDeviceName(name);
+      } else if (refusal == kTargetSetupWorkName) {
+        found = found || EndsInWorkName(name);
+      } else {
+        found = found || name.back() == L'.' || name.back() == L' ';
+      }
     }
     FUZZ_CHECK(found);
   }
