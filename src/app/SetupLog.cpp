@@ -338,7 +338,7 @@ bool EndSetupLog(void*) {
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.Valid() && GetFileType(file.Get()) == FILE_TYPE_DISK &&
         StartsAsSetupLog(file.Get())) {
-      (void)DeleteThroughHandle(file.Get(), FILE_ATTRIBUTE_NORMAL);
+      (void)DeleteThroughHandle(file.Get());
     }
   }
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
