@@ -70,7 +70,8 @@ session_end() {
     wait "$session_job" 2>/dev/null
   fi
   for prefix in "${session_prefixes[@]}"; do
-    bash "$session_here/tests/wine/stop-server.sh" "$prefix" >/dev/null || status=1
+    # What cannot be ended is said; a run ended by a signal keeps its status.
+    bash "$session_here/tests/wine/stop-server.sh" "$prefix" >/dev/null || [ "$status" -ne 0 ] || status=1
   done
   if [ -n "$session_xvfb" ]; then
     kill "$session_xvfb" 2>/dev/null

@@ -78,13 +78,14 @@ prefix_end() {
       sleep 0.1
     done
     local left
-    # Killed twice: a process may start another while the first kill goes out.
-    for waited in 1 2 3; do
+    # Killed again until none is left: a process may start another while a kill goes out, and
+    # one that is killed takes a moment to go on a busy machine.
+    for waited in $(seq 100); do
       left=$(prefix_processes)
       [ -n "$left" ] || break
       # shellcheck disable=SC2086
       kill -KILL $left 2>/dev/null
-      sleep 0.2
+      sleep 0.1
     done
   fi
   mounts=$(prefix_mounts)
