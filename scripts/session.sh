@@ -18,7 +18,8 @@
 #                                                 watch its server, and end all of it at the end
 #   session_display <log file>     start the display, export DISPLAY and XAUTHORITY; its cookie
 #                                  goes into <log file without .log>.auth
-#   session_run <command...>       run the command, ended with the script or when the display ends
+#   session_run <command...>       run the command, ended with the script or when the display or
+#                                  the Wine server of a named prefix ends
 # Messages go to standard error: run session_run's command with its redirections inside it (a
 # function of the script), not on session_run.
 
