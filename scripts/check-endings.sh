@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Checks that scripts/test.sh and scripts/demo.sh leave no process behind however they end, and
-# that a run whose display is gone stops at once with one line naming the display's log. In a
-# build folder that scripts/test.sh has built (CI runs it after the tests), it runs them on a few
-# long tests and ends them part-way:
+# Checks that scripts/test.sh and scripts/demo.sh leave nothing behind however they end, and
+# that a run whose display or Wine server is gone stops at once with one line naming its log. In
+# a build folder that scripts/test.sh has built (CI runs it after the tests), it runs them on a
+# few long tests and ends them part-way:
 #   - TERM to the run's process group (a CI time-out), INT to it (Ctrl-C), TERM to the script
 #     alone, each once the tests' Wine processes run;
+#   - TERM to the run's process group while a test has a tmpfs drive mounted (as root only);
+#   - a test that CTest ends at its timeout (a stop time a few seconds into it);
+#   - the prefix's Wine server killed by SIGSEGV during a test, as a crash;
 #   - the run's X server killed during the tests;
 #   - an X server that cannot start;
-#   - a run that passes;
+#   - a run that passes, after each of these, in the same prefix;
 #   - the demo, ended by TERM to its process group while setup runs.
-# After each, no process may be left whose environment or command line names the build folder
-# (the Wine server and the Wine processes of its prefixes have WINEPREFIX there, the X server
-# its cookie file).
+# Each case is judged once the run's ctest has stopped: then no process may be left whose
+# environment (of any of its threads) or command line names the build folder (the Wine server
+# and the Wine processes of its prefixes have WINEPREFIX there, the X server its cookie file),
+# and no tmpfs drive may be mounted below it.
 #   usage: scripts/check-endings.sh [build folder]    (default: build)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +25,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvella-check-endings.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # Tests that keep Wine busy for a minute or more, so that each ending falls inside them.
 long_tests='^(InterruptedRunTest|ManyFilesInstallTest)\.'
+# Tests that mount tmpfs drives, and a few short ones.
+tmpfs_tests='^FailedRunTest\.(ADriveTooSmall|ADriveOutOfInodes|AReadOnlyDrive)'
+short_tests='^(wine_prefix_isolated|ScanArgumentsTest\.CommandLineTable|WideTextTest\..*)$'
 passed=0
 failed=0
 
@@ -41,7 +48,7 @@ own_processes() {
 build_processes() {
   local file pid
   # grep fails on the files of processes that ended meanwhile: its status says nothing here.
-  { grep -l -a -F "$build/" /proc/[0-9]*/environ /proc/[0-9]*/cmdline 2>/dev/null || true; } |
+  { grep -l -a -F "$build/" /proc/[0-9]*/task/[0-9]*/environ /proc/[0-9]*/cmdline 2>/dev/null || true; } |
     sed 's|^/proc/\([0-9]*\)/.*|\1|' | sort -u -n | while read -r pid; do
       echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
     done
@@ -94,11 +101,21 @@ report() {  # <what> <problem or "">
   fi
 }
 
-# Nothing of the build left, within 5 s of the script's end (processes just signalled vanish).
+# The tmpfs drives mounted below the build folder.
+build_mounts() {
+  awk -v top="$build/" 'index($5, top) == 1 { print $5 }' /proc/self/mountinfo
+}
+
+# Nothing of the build left once the run's ctest has stopped (up to 60 s after the script's
+# end), and 5 s more for processes just signalled to vanish.
 check_nothing_left() {
   local left waited
+  for waited in $(seq 600); do
+    leftovers | awk '$2 ~ /(^|\/)ctest$/' | grep -q . || break
+    sleep 0.1
+  done
   for waited in $(seq 50); do
-    left=$(leftovers)
+    left=$(leftovers; build_mounts | sed 's/^/mounted /')
     [ -z "$left" ] && return 0
     sleep 0.1
   done
@@ -107,7 +124,9 @@ check_nothing_left() {
 }
 
 # run_case <what> <expected status> <ending> <script and arguments...>
-#   ending: none, or "<signal> group|script|display"
+#   ending: none, or "<signal> group|script|display|server|mounted"; "mounted" sends the signal
+#   to the group once a tmpfs drive is mounted below the build, "server" to the prefix's Wine
+#   server.
 run_case() {
   local what=$1 expected=$2 ending=$3
   shift 3
@@ -122,13 +141,22 @@ run_case() {
     if ! wait_for_process "run-in-wine.sh $build/wine"; then
       problem="the tests did not start"
     else
-      sleep 3  # the tests' Wine processes and the prefix's services are up
+      if [ "$target" = mounted ]; then
+        local waited
+        for waited in $(seq 1200); do
+          [ -z "$(build_mounts)" ] || break
+          sleep 0.1
+        done
+      else
+        sleep 3  # the tests' Wine processes and the prefix's services are up
+      fi
       local targets
       case $target in
-        group) targets="-$run" ;;
+        group|mounted) targets="-$run" ;;
         script) targets=$run ;;
         display) targets=$(build_processes |
                    awk -v auth="-auth $build/xvfb.auth" '$2 == "Xvfb" && index($0, auth) { print $1 }') ;;
+        server) targets=$(cat "$build/wine/logs/wineserver.pid" 2>/dev/null) ;;
       esac
       # shellcheck disable=SC2086
       [ -n "$targets" ] && kill "-$signal" -- $targets ||
@@ -149,10 +177,49 @@ run_case() {
 
 test_sh=(bash "$here/scripts/test.sh" "$build")
 
+# A run of a few short tests in the same prefix, which must pass after each ending.
+next_run_passes() {
+  run_case "the next run passes (after: $1)" 0 none "${test_sh[@]}" -R "$short_tests"
+}
+
 run_case "test run ended by TERM to its process group" 143 "TERM group" "${test_sh[@]}" -R "$long_tests"
 grep -q "ended by TERM" "$CASE_LOG" || report "the TERM ending says so" "no such line in its output"
 run_case "test run ended by INT to its process group (Ctrl-C)" 130 "INT group" "${test_sh[@]}" -R "$long_tests"
 run_case "test run ended by TERM to the script alone" 143 "TERM script" "${test_sh[@]}" -R "$long_tests"
+next_run_passes "TERM and INT"
+
+if [ "$(id -u)" -eq 0 ]; then
+  run_case "test run ended by TERM while a test has a tmpfs drive mounted" 143 "TERM mounted" \
+    "${test_sh[@]}" -R "$tmpfs_tests"
+  next_run_passes "TERM with a drive mounted"
+else
+  echo "skipped: TERM while a tmpfs drive is mounted (mounting needs root; this runs as $(id -un))"
+fi
+
+# CTest ends a test at its timeout, or at a stop time, as here: 20 s into the run, a minute
+# before the long tests end.
+run_case "test run whose test is ended at its timeout" 1 none "${test_sh[@]}" -R "$long_tests" \
+  --stop-time "$(date -d '+20 seconds' +%H:%M:%S)"
+line=$(grep -F ' was ended at its timeout: its output until then is in ' "$CASE_LOG" | head -1)
+[ -n "$line" ] || report "the timeout is said in one line" "no such line: $(tail -1 "$CASE_LOG")"
+name=$(echo "$line" | sed -n 's/^test.sh: \([^ ]*\) was ended at its timeout.*/\1/p')
+awk -v name="$name" '/^[0-9]+\/[0-9]+ Test: / { inside = ($3 == name) } inside && /^\[ RUN      \]/ { found = 1 }
+     END { exit !found }' "$build/Testing/Temporary/LastTest.log" ||
+  report "the timed-out test's own output is in LastTest.log" "no [ RUN ] line of ${name:-the test} there"
+next_run_passes "a timeout"
+
+start=$(date +%s)
+run_case "test run whose Wine server crashes (SIGSEGV) during a test" 1 "SEGV server" \
+  "${test_sh[@]}" -R "$long_tests"
+line=$(tail -1 "$CASE_LOG")
+case "$line" in
+  "test.sh: the Wine server of $build/wine/prefix (pid "*") ended by itself while ctest ran"*": see $build/wine/logs/wineserver.log"*)
+    report "it stops at once with one line naming the server's log" "" ;;
+  *) report "it stops at once with one line naming the server's log" "last line: $line" ;;
+esac
+[ $(($(date +%s) - start)) -lt 60 ] ||
+  report "it stops within 60 s of the start" "it took $(($(date +%s) - start)) s"
+next_run_passes "a crashed server"
 
 start=$(date +%s)
 run_case "test run whose X server is killed during the tests" 1 "KILL display" "${test_sh[@]}" -R "$long_tests"
@@ -187,6 +254,7 @@ if wait_for_process "QuorvellaSetup.exe"; then
   [ "$status" = 143 ] || problem="exit status $status, not 143"
   [ -n "$problem" ] || problem=$(check_nothing_left) || true
   report "demo ended by TERM to its process group while setup runs" "$problem"
+  [ -z "$problem" ] || sed 's/^/    /' "$demo_log" | tail -15
 else
   wait "$demo"
   report "demo ended by TERM to its process group while setup runs" "setup never ran: $(tail -1 "$demo_log")"

@@ -4,23 +4,29 @@
 #     trying to listen on it (-displayfd), not by looking for lock files in /tmp, which another
 #     user's server or a private /tmp hides; the display takes only clients that have its cookie;
 #     it must answer before anything runs on it;
-#   - commands watched while they run: when the display ends, the script stops at once with one
-#     line that names the display's log;
+#   - commands watched while they run: when the display ends, or the Wine server of a prefix it
+#     named ends by itself (crashes), the script stops at once with one line that names the
+#     display's or the server's log;
 #   - an end that stops what the script started, however it ends (success, failure, Ctrl-C, TERM
-#     to the script or to its process group, HUP): the command running, the Wine server and
-#     every process of each Wine prefix it named, and the display.
+#     to the script or to its process group, HUP): the command running with every process it
+#     started, every process of each Wine prefix it named (found by the prefix in their
+#     environment, wherever they were started from), the tmpfs drives mounted for that prefix,
+#     and the display.
 # Functions:
 #   session_own_folders <folder...>               stop unless each folder there is the user's
-#   session_wine_prefix <folder of wine-env.sh>   stop this prefix's Wine server at the end
+#   session_wine_prefix <folder of wine-env.sh>   end what an earlier run left of this prefix now,
+#                                                 watch its server, and end all of it at the end
 #   session_display <log file>     start the display, export DISPLAY and XAUTHORITY; its cookie
 #                                  goes into <log file without .log>.auth
-#   session_run <command...>       run the command, ended with the script or when the display ends
+#   session_run <command...>       run the command, ended with the script or when the display or
+#                                  the Wine server of a named prefix ends
 # Messages go to standard error: run session_run's command with its redirections inside it (a
 # function of the script), not on session_run.
 
 session_name=${0##*/}
 session_here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 session_prefixes=()
+session_server_pids=()  # each prefix's wineserver.pid, as its wine-env.sh places it
 session_xvfb=
 session_display_log=
 session_job=
@@ -52,21 +58,21 @@ session_end() {
   trap '' INT TERM HUP
   if [ -n "$session_job" ]; then
     # Every process of the command's tree, found before any of them ends and leaves its children
-    # to init.
+    # to init. Stopped first, so that none starts another (ctest its next test) after the tree
+    # was read; then found again, and ended.
     pids=$(session_tree "$session_job")
     # shellcheck disable=SC2086
-    kill -TERM $pids 2>/dev/null
-    local waited
-    for waited in $(seq 50); do
-      kill -0 "$session_job" 2>/dev/null || break
-      sleep 0.2
-    done
+    kill -STOP $pids 2>/dev/null
+    pids=$(session_tree "$session_job")
+    # shellcheck disable=SC2086
+    kill -STOP $pids 2>/dev/null
     # shellcheck disable=SC2086
     kill -KILL $pids 2>/dev/null
     wait "$session_job" 2>/dev/null
   fi
   for prefix in "${session_prefixes[@]}"; do
-    bash "$session_here/tests/wine/stop-server.sh" "$prefix"
+    # What cannot be ended is said; a run ended by a signal keeps its status.
+    bash "$session_here/tests/wine/stop-server.sh" "$prefix" >/dev/null || [ "$status" -ne 0 ] || status=1
   done
   if [ -n "$session_xvfb" ]; then
     kill "$session_xvfb" 2>/dev/null
@@ -83,7 +89,25 @@ trap 'session_signal INT 130' INT
 trap 'session_signal TERM 143' TERM
 trap 'session_signal HUP 129' HUP
 
-session_wine_prefix() { session_prefixes+=("$1"); }
+# Ends what an earlier run left of the prefix (a run that was killed, or whose server crashed,
+# leaves Wine processes with parent 1), and names the prefix for session_run and the end.
+session_wine_prefix() {
+  session_prefixes+=("$1")
+  session_server_pids+=("$(
+    [ -f "$1/wine-env.sh" ] && source "$1/wine-env.sh" && echo "$QUORVELLA_WINE_ROOT/logs/wineserver.pid" ||
+      echo "$1/logs/wineserver.pid")")
+  local ended
+  ended=$(bash "$session_here/tests/wine/stop-server.sh" "$1" 2>&1) || { session_say "$ended"; exit 1; }
+  [ -z "$ended" ] || session_say "left by an earlier run: $ended"
+}
+
+# Succeeds, with one line, when the server recorded in the pid file $1 is gone.
+session_server_gone() {
+  local pid
+  read -r pid 2>/dev/null <"$1" || return 1
+  [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null || return 1
+  session_say "$(bash "$session_here/tests/wine/server-gone.sh" "$(dirname "$1")" "$pid" "$2")"
+}
 
 # Stops with one line when a folder that exists belongs to another user: Wine takes only a
 # prefix of the user's own, and the build writes into the build folder.
@@ -140,6 +164,10 @@ session_run() {
       session_say "the virtual display $DISPLAY ended (status $ended) while $1 ran: see $session_display_log"
       exit 1
     fi
+    local pid_file
+    for pid_file in "${session_server_pids[@]}"; do
+      ! session_server_gone "$pid_file" "$1" || exit 1
+    done
     sleep 0.2
   done
   local status=0

@@ -4,7 +4,8 @@
 #   usage: scripts/test.sh [build folder] [ctest arguments...]    (default folder: build)
 # With ctest arguments (such as -R <test name regex>) it runs only the tests they select and
 # skips the host build. Logs: <build>/Testing/Temporary/LastTest.log (every test's output),
-# <build>/wine/logs/ (the prefix's), <build>/xvfb.log (the display's).
+# LastRun.log beside it (CTest's own lines), <build>/wine/logs/ (the prefix's, its Wine server's
+# in wineserver.log), <build>/xvfb.log (the display's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
@@ -28,9 +29,16 @@ session_wine_prefix "$build/wine"
 session_display "$build/xvfb.log"
 cd "$build"
 log="$build/Testing/Temporary/LastTest.log"
-rm -f "$log"
+summary="$build/Testing/Temporary/LastRun.log"
+rm -f "$log" "$summary"
 status=0
-session_run ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
+session_run ctest --output-on-failure -j"$(nproc)" --timeout 300 -O "$summary" "$@" || status=$?
+# A test that CTest ended at its timeout: its output until then is in the log.
+if [ -f "$summary" ]; then
+  awk '/\*\*\*Timeout/ { print $4 }' "$summary" | while IFS= read -r name; do
+    session_say "$name was ended at its timeout: its output until then is in $log"
+  done
+fi
 # CTest names the skipped tests without GoogleTest's reason, the line after "Skipped".
 if [ -f "$log" ]; then
   awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } skipped { print "skipped " name ": " $0; skipped = 0 }

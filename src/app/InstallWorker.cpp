@@ -8,6 +8,9 @@ namespace {
 // tries. The end must arrive: without it the window would stay disabled for good.
 constexpr DWORD kRepostDelayMs = 50;
 
+void (*g_copyReturnedHook)(void* context) = nullptr;
+void* g_copyReturnedContext = nullptr;
+
 wchar_t* CopyToHeap(const wchar_t* text) {
   SIZE_T length = 0;
   while (text[length] != L'\0') ++length;
@@ -61,6 +64,7 @@ void InstallWorker::ThreadMain(void* parameter) {
   observer.note = LogNote;
   observer.endLog = EndSetupLog;
   observer.writeFailed = LogWriteFailed;
+  if (g_copyReturnedHook != nullptr) observer.copyReturned = OnCopyReturned;
   worker->result_ = RunInstall(worker->request_, observer);
   // A window that is gone takes no messages; one whose queue is full (10,000 posted messages)
   // will have room again once it has handled some.
@@ -75,3 +79,10 @@ void InstallWorker::OnProgress(void* context, int position) {
   worker->lastPosted_ = position;
   PostMessageW(worker->window_, kRunProgressMessage, static_cast<WPARAM>(position), 0);
 }
+
+void InstallWorker::SetCopyReturnedHook(void (*hook)(void* context), void* context) {
+  g_copyReturnedHook = hook;
+  g_copyReturnedContext = context;
+}
+
+void InstallWorker::OnCopyReturned(void*) { g_copyReturnedHook(g_copyReturnedContext); }

@@ -52,9 +52,15 @@ class InstallWorker {
   // Joins a thread still running, then frees the folder text: the worker is idle again.
   void Release();
 
+  // For tests that run the setup window in their own process: every later run calls `hook`
+  // with `context` on its thread as InstallObserver::copyReturned. Null: none (the program's
+  // own runs).
+  static void SetCopyReturnedHook(void (*hook)(void* context), void* context);
+
  private:
   static void ThreadMain(void* parameter);
   static void OnProgress(void* context, int position);
+  static void OnCopyReturned(void* context);
 
   HWND window_ = nullptr;
   HeapBlock folder_;  // the folder text

@@ -132,6 +132,7 @@ InstallResult CopyPayload(RunPlan* plan) {
   if (WorthMonitoring(plan->payload)) monitor.Start();
   int copied = ShellCopy(plan->source.copySource, plan->paths.staged);
   DWORD error = GetLastError();
+  if (plan->observer.copyReturned != nullptr) plan->observer.copyReturned(plan->observer.context);
   monitor.Stop();
   // The shell's result proves little (under Wine it reports success for files it skipped);
   // its last error is the one to report when it does fail.

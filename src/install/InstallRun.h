@@ -53,6 +53,10 @@ struct InstallObserver {
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.
   DWORD (*renameFault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+  // For tests: called on the run's thread once the shell copy has returned, while the copy's
+  // monitor still sends `progress` (for a copy big enough to be monitored). A test may hold the
+  // run here to see the bar follow the copy, whatever the speed of the machine.
+  void (*copyReturned)(void* context) = nullptr;
 };
 
 // Runs the install synchronously on the calling thread and says how it ended. Shows nothing.

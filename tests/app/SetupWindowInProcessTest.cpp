@@ -1,6 +1,7 @@
 // The setup window procedure run inside the test process, for what cannot be seen from outside:
 // the font its controls use and that the font is gone once the window is; the boxes an install
-// started with OK shows, behind the box seam; and the state of each control around a run.
+// started with OK shows, behind the box seam; the state of each control around a run; and the
+// window and its bar while a run is held at the end of its copy.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/InstallWorker.h"
 #include "app/SetupControls.h"
 #include "app/SetupState.h"
 #include "app/SetupWindow.h"
 #include "app/SetupWindowDriver.h"
+#include "common/Handles.h"
 #include "support/Distribution.h"
 #include "support/FileSystem.h"
 #include "support/InstallRecord.h"
@@ -210,6 +213,98 @@ TEST_F(SetupWindowInProcessTest, EachRunShowsItsBoxAndAFailedOneGivesTheControls
   EXPECT_EQ(box.owner, window_);
   EXPECT_EQ(g_barUnderBox, std::vector<int>({100}));
   EXPECT_EQ(ListTree(target), InstalledTree());
+}
+
+// A run held where the payload's copy has returned while the bar still follows it: the window
+// answers another thread's messages and shows the copy's position, with every input disabled;
+// let go, the run ends with its box. The hold makes the moment certain on any machine.
+struct HeldCopy {
+  KernelHandle held = KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  KernelHandle release = KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+};
+void HoldTheCopy(void* context) {
+  HeldCopy* copy = static_cast<HeldCopy*>(context);
+  SetEvent(copy->held.Get());
+  WaitForSingleObject(copy->release.Get(), 120000);
+}
+
+// Asks the window from another thread, as another program would, while the test's thread pumps.
+struct Probes {
+  HWND window = nullptr;
+  int answered = 0;
+  std::vector<int> positions;
+  KernelHandle done = KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+};
+DWORD WINAPI Probe(void* context) {
+  Probes* probes = static_cast<Probes*>(context);
+  for (int i = 0; i < 5; ++i) {
+    DWORD_PTR reply = 0;
+    // Generous: a window whose thread waits for the run never answers at all.
+    if (SendMessageTimeoutW(probes->window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &reply) != 0) {
+      ++probes->answered;
+    }
+    if (SendMessageTimeoutW(g_progressBar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 30000, &reply) != 0) {
+      probes->positions.push_back(static_cast<int>(reply));
+    }
+  }
+  SetEvent(probes->done.Get());
+  return 0;
+}
+
+TEST_F(SetupWindowInProcessTest, WhileTheCopyIsHeldTheWindowAnswersAndItsBarShowsTheCopy) {
+  RemoveInstallTraces();
+  std::wstring root = FreshTestFolder();
+  Distribution distribution = MakeDistribution(root + L"\\dist");
+  // Big enough for the bar to follow the copy: 40 files of 1 MB.
+  for (int i = 0; i < 40; ++i) {
+    WriteTextFile(distribution.payload + L"\\bulk\\part" + std::to_wstring(i) + L".bin",
+                  std::string(1024 * 1024, static_cast<char>('a' + i % 26)));
+  }
+  const std::vector<std::wstring> installed =
+      With(ListTree(distribution.payload), {kInstallRecordName});
+  ScopedCurrentDirectory inDistribution(distribution.folder);
+  g_barUnderBox.clear();
+  MessageBoxRecorder recorder(IDOK, NoteBar);
+  HeldCopy copy;
+  InstallWorker::SetCopyReturnedHook(HoldTheCopy, &copy);
+  const std::wstring target = root + L"\\target";
+  SetWindowTextW(g_pathEdit, target.c_str());
+  Command(kIdNoRegistryCheck);
+  Command(kIdOkButton);
+
+  PumpOutcome outcome = Pump([&] {
+    return WaitForSingleObject(copy.held.Get(), 0) == WAIT_OBJECT_0 && BarPosition() > 10;
+  });
+  EXPECT_FALSE(outcome.timedOut) << "the copy was not held with the bar past 10 (bar at "
+                                 << BarPosition() << ")";
+  Probes probes;
+  probes.window = window_;
+  if (!outcome.timedOut) {
+    HANDLE prober = CreateThread(nullptr, 0, Probe, &probes, 0, nullptr);
+    EXPECT_NE(prober, nullptr);
+    if (prober != nullptr) {
+      EXPECT_FALSE(
+          Pump([&] { return WaitForSingleObject(probes.done.Get(), 0) == WAIT_OBJECT_0; })
+              .timedOut);
+      WaitForSingleObject(prober, 60000);
+      CloseHandle(prober);
+    }
+    EXPECT_EQ(probes.answered, 5) << "the window did not answer while the run was held";
+    EXPECT_EQ(probes.positions.size(), 5u);
+    for (int position : probes.positions) {
+      EXPECT_TRUE(position > 10 && position < 50) << "bar at " << position << " during the copy";
+    }
+    EXPECT_EQ(InputsEnabled(), std::vector<bool>(10, false));
+  }
+  SetEvent(copy.release.Get());
+
+  outcome = Pump([] { return false; });
+  InstallWorker::SetCopyReturnedHook(nullptr, nullptr);
+  ASSERT_TRUE(outcome.quit) << "no end after the success box";
+  ASSERT_EQ(recorder.Boxes().size(), 1u);
+  EXPECT_EQ(Narrow(recorder.Boxes()[0].text), "Quorvella setup has successfully completed.");
+  EXPECT_EQ(g_barUnderBox, std::vector<int>({100}));
+  EXPECT_EQ(ListTree(target), installed);
 }
 
 }  // namespace

@@ -28,48 +28,24 @@ using testing_support::RegistrySandbox;
 constexpr wchar_t kClients[] = L"Software\\Clients\\StartMenuInternet";
 const wchar_t kFolder[] = L"C:\\Apps\\Quorvella \u00e9";
 
-// One entry of NtQuerySystemInformation's SystemHandleInformation (class 16) list.
-struct SystemHandleEntry {
-  ULONG processId;
-  BYTE objectType;
-  BYTE flags;
-  USHORT handle;
-  PVOID object;
-  ACCESS_MASK access;
-};
-struct SystemHandleList {
-  ULONG count;
-  SystemHandleEntry entries[1];
-};
-
-// Handles of this process counted in the system's handle list.
-DWORD HandlesInSystemList() {
-  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-  if (query == nullptr) return 0;
-  constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
-  std::vector<BYTE> buffer(1 << 20);
-  ULONG length = 0;
-  LONG status;
-  while ((status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &length)) ==
-         kInfoLengthMismatch) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status != 0) return 0;
-  const SystemHandleList* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
+// The handles of this process: every handle value its handle table answers for. (Not the
+// system's handle list: Wine 8's server crashes while it builds that list if a process of the
+// prefix has an empty handle table, as one that is just starting has; the tests start many.)
+DWORD HandlesInThisProcess() {
   DWORD count = 0;
-  for (ULONG i = 0; i < list->count; ++i) {
-    if (list->entries[i].processId == GetCurrentProcessId()) ++count;
+  for (ULONG_PTR value = 4; value < 0x40000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   }
   return count;
 }
 
-// GetProcessHandleCount, or the system's handle list where that call reports 0 (Wine does).
+// GetProcessHandleCount, or the handles counted one by one where that call reports 0 (Wine
+// does).
 DWORD HandleCount() {
   DWORD count = 0;
   EXPECT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &count));
-  return count != 0 ? count : HandlesInSystemList();
+  return count != 0 ? count : HandlesInThisProcess();
 }
 
 // One round of every registry function: register, look up, remove, look up again.

@@ -18,6 +18,7 @@
 
 #include "app/ExitCode.h"
 #include "app/InstallMessages.h"
+#include "common/Handles.h"
 #include "install/InstallRun.h"
 #include "registry/RegistryLayout.h"
 #include "support/Distribution.h"
@@ -42,6 +43,9 @@ struct RunSeen {
   InstallResult result;
   std::vector<int> progress;
   std::vector<std::wstring> notes;
+  // With RunFaults::holdTheCopyForTheBar: whether the copy's monitor reported a position while
+  // the run was held at the copy's end.
+  bool copyPositionWhileHeld = false;
 };
 
 // Changes a test makes while a run works, at the moment a step starts, and renames it makes
@@ -50,15 +54,29 @@ struct RunFaults {
   std::function<void(InstallStep)> atStep;
   // The error to refuse the rename of `from` to `to` with, or ERROR_SUCCESS.
   std::function<DWORD(const std::wstring& from, const std::wstring& to)> refuseRename;
+  // Holds the run once the shell copy has returned, before the copy's monitor stops, until the
+  // monitor has reported a position of the copy (RunSeen::copyPositionWhileHeld).
+  bool holdTheCopyForTheBar = false;
 };
 
 struct RunContext {
   RunSeen* seen;
   const RunFaults* faults;
+  KernelHandle copyPositionSeen;  // set once a position between 10 and 50 is reported
 };
 
 void RecordProgress(void* context, int position) {
-  static_cast<RunContext*>(context)->seen->progress.push_back(position);
+  RunContext* run = static_cast<RunContext*>(context);
+  run->seen->progress.push_back(position);
+  if (position > 10 && position < 50) SetEvent(run->copyPositionSeen.Get());
+}
+
+// The monitor reports ten times a second: a minute without a report means it reports nothing.
+void CopyReturned(void* context) {
+  RunContext* run = static_cast<RunContext*>(context);
+  if (run->faults == nullptr || !run->faults->holdTheCopyForTheBar) return;
+  run->seen->copyPositionWhileHeld =
+      WaitForSingleObject(run->copyPositionSeen.Get(), 60000) == WAIT_OBJECT_0;
 }
 
 void RecordNote(void* context, const wchar_t* text) {
@@ -208,13 +226,15 @@ class InstallEngineTest : public testing::Test {
     InstallRequest request;
     request.targetFolder = target.c_str();
     request.noRegistryWrites = true;
-    RunContext context = {&seen, faults};
+    RunContext context = {&seen, faults,
+                          KernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))};
     InstallObserver observer;
     observer.context = &context;
     observer.progress = RecordProgress;
     observer.note = RecordNote;
     observer.stepStarting = StepStarting;
     observer.renameFault = RenameFault;
+    observer.copyReturned = CopyReturned;
     seen.result = RunInstall(request, observer);
     return seen;
   }
@@ -677,18 +697,25 @@ TEST_F(InstallEngineTest, FreeSpaceIsCheckedFirstAndTheBarMovesWithTheCopy) {
     EXPECT_EQ(ListTree(small.Root()), std::vector<std::wstring>());
     everything.ExpectUnchanged("the test folder");
   }
-  RunSeen seen = Run(large.Root() + L"\\Quorvella");
+  // The run is held where the copy has returned and the bar still follows it, until the bar
+  // has shown a position of the copy: whatever the speed of the machine, it moves between 10
+  // and 50.
+  RunFaults holdTheCopy;
+  holdTheCopy.holdTheCopyForTheBar = true;
+  RunSeen seen = RunWith(large.Root() + L"\\Quorvella", holdTheCopy);
   EXPECT_EQ(seen.result.status, InstallStatus::kSucceeded) << Describe(seen.result);
   ExpectSuccessProgress(seen.progress);
-  EXPECT_GE(seen.progress.size(), 6u) << "no position during the copy: "
-                                      << Positions(seen.progress);
+  EXPECT_TRUE(seen.copyPositionWhileHeld) << "no position during the copy: "
+                                          << Positions(seen.progress);
+  EXPECT_GE(seen.progress.size(), 6u) << Positions(seen.progress);
 }
 
 // Another program fills the install folder's drive once the copy step has begun, after the
-// checks found room: under Wine the shell copy then reports success for what it skipped. The run ends as a full drive all the same, with the unattended exit code 4
-// and the full-drive box, whose figures are those the check before a copy gives now (the free
-// space in KB); the earlier install stays as it was, and the drive holds nothing of the run
-// beside it, only the other program's file. Once that file is gone the same run goes through.
+// checks found room: under Wine the shell copy then reports success for what it skipped. The
+// run ends as a full drive all the same, with the unattended exit code 4 and the full-drive
+// box, whose figures are those the check before a copy gives now (the free space in KB); the
+// earlier install stays as it was, and the drive holds nothing of the run beside it, only the
+// other program's file. Once that file is gone the same run goes through.
 TEST_F(InstallEngineTest, ADriveAnotherProgramFillsDuringTheCopyIsAFullDrive) {
   SKIP_WITHOUT_TMPFS_DRIVES();
   WriteTextFile(distribution_.payload + L"\\132.0.6834.226\\resources.pak",

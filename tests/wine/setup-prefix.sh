@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Creates the test suite's Wine prefix once, cuts every link from it to the host's file system,
-# and starts a persistent Wine server for the suite.
+# Ends what an earlier run of this build left of the prefix (processes, a server, tmpfs drives),
+# creates the test suite's Wine prefix once, cuts every link from it to the host's file system,
+# and starts a persistent Wine server for the suite, whose output goes to logs/wineserver.log.
 #   usage: setup-prefix.sh <folder of wine-env.sh>
 set -euo pipefail
 source "$1/wine-env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prefix-processes.sh"
 
-mkdir -p "$HOME" "$QUORVELLA_WINE_ROOT/logs"
-# The output of test programs that an earlier run ended before run-in-wine.sh could pass it on.
-rm -f "$QUORVELLA_WINE_ROOT"/logs/run.*
+mkdir -p "$HOME" "$prefix_logs"
+# An earlier run that was killed, or whose server crashed, can leave Wine processes of the
+# prefix with parent 1 and a second server; `wineserver -p` below fails while one runs.
+if ended=$(prefix_end); then
+  [ -z "$ended" ] || echo "setup-prefix.sh: left by an earlier run: $ended"
+else
+  echo "setup-prefix.sh: cannot end what an earlier run left: $ended" \
+    $(prefix_processes) $(prefix_mounts) >&2
+  exit 1
+fi
+# The output of test programs that an earlier run ended part-way; the earlier server's log is
+# kept once.
+rm -f "$prefix_logs"/run.*
+[ ! -s "$prefix_server_log" ] || mv -f "$prefix_server_log" "$prefix_logs/wineserver.previous.log"
+[ ! -f "$prefix_logs/wineserver.core" ] || mv -f "$prefix_logs/wineserver.core" "$prefix_logs/wineserver.previous.core"
 ready="$WINEPREFIX/.quorvella-ready"
 
 isolate_prefix() {
@@ -44,8 +58,28 @@ if [ ! -f "$ready" ]; then
 fi
 isolate_prefix
 
-# A persistent server keeps every later Wine process start fast. One process started and ended
-# here brings up the prefix's background services before the tests start many processes at once.
-"$QUORVELLA_WINESERVER" -p >/dev/null 2>&1 </dev/null
+# A persistent server keeps every later Wine process start fast. Its standard error stays in the
+# log, and it may dump core, should it crash: into its own folder (named in the log and in
+# wineserver.dir), as the kernel's core_pattern allows; the line that tells of a crash moves a
+# core found there into the logs.
+ulimit -S -c "$(ulimit -H -c)" 2>/dev/null || true
+{
+  echo "# $(date '+%F %T') the persistent server of $WINEPREFIX, core dumps up to $(ulimit -c) blocks"
+} >"$prefix_server_log"
+"$QUORVELLA_WINESERVER" -p >/dev/null 2>>"$prefix_server_log" </dev/null
+server=
+for waited in $(seq 50); do
+  for pid in $(prefix_processes); do
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wineserver*) server=$pid ;; esac
+  done
+  [ -z "$server" ] || break
+  sleep 0.1
+done
+[ -n "$server" ] || { echo "setup-prefix.sh: the Wine server did not start: see $prefix_server_log" >&2; exit 1; }
+echo "$server" >"$prefix_server_pid"
+readlink "/proc/$server/cwd" >"$prefix_server_dir" 2>/dev/null || true
+echo "# pid $server, in $(cat "$prefix_server_dir")" >>"$prefix_server_log"
+# One process started and ended here brings up the prefix's background services before the
+# tests start many processes at once.
 "$QUORVELLA_WINE" reg query 'HKCU\Software\Wine\X11 Driver' >/dev/null 2>&1 </dev/null || true
 echo "Wine prefix ready: $WINEPREFIX"
