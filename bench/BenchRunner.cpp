@@ -710,7 +710,8 @@ void SnapshotKey(HKEY root, const wchar_t* rootName, const std::wstring& path,
                       &bytes) != ERROR_SUCCESS) {
       break;
     }
-    std::wstring shown = nameLength == 0 ? L"(default)" : std::wstring(valueName.data(), nameLength);
+    std::wstring shown =
+        nameLength == 0 ? L"(default)" : std::wstring(valueName.data(), nameLength);
     lines->push_back(name + L" : " + shown + L" = " +
                      ReplaceFolder(ValueText(type, data.data(), bytes), folder));
   }
@@ -776,42 +777,80 @@ void SnapshotFiles(const std::wstring& folder, const std::wstring& relative, Sna
   } while (FindNextFileW(search.Get(), &entry));
 }
 
+constexpr wchar_t kClientKey[] = L"Software\\Clients\\StartMenuInternet\\Quorella";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
+
+// The keys an install of either writes, with the short name of their root.
+struct SnapshotKeyName {
+  HKEY root;
+  const wchar_t* rootName;
+  const wchar_t* path;
+};
+const SnapshotKeyName kSnapshotKeys[] = {
+    {HKEY_CLASSES_ROOT, L"HKCR", L"QuorvellaHTM"},
+    {HKEY_CURRENT_USER, L"HKCU", L"Software\\Classes\\QuorvellaHTM"},
+    {HKEY_CURRENT_USER, L"HKCU", kClientKey},
+    {HKEY_LOCAL_MACHINE, L"HKLM", kClientKey},
+    {HKEY_CURRENT_USER, L"HKCU", kUninstallKey},
+    {HKEY_LOCAL_MACHINE, L"HKLM", kUninstallKey},
+};
+constexpr wchar_t kApplicationsKey[] = L"Software\\RegisteredApplications";
+constexpr int kLinkFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS};
+
+// Removes what an install leaves (folder, keys, links), so that a snapshot after the next
+// install shows only what that install made.
+void ClearInstall(const std::wstring& folder) {
+  DeleteTree(folder);
+  for (const SnapshotKeyName& key : kSnapshotKeys) RegDeleteTreeW(key.root, key.path);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kApplicationsKey, L"Quorella");
+  for (int csidl : kLinkFolders) {
+    wchar_t path[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+      DeleteFileW((std::wstring(path) + L"\\Quorvella.lnk").c_str());
+    }
+  }
+}
+
 Snapshot TakeSnapshot(const std::wstring& folder) {
   Snapshot lines;
-  const std::wstring client = L"Software\\Clients\\StartMenuInternet\\Quorella";
-  const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
-  SnapshotKey(HKEY_CLASSES_ROOT, L"HKCR", L"QuorvellaHTM", folder, &lines);
-  SnapshotKey(HKEY_CURRENT_USER, L"HKCU", L"Software\\Classes\\QuorvellaHTM", folder, &lines);
-  SnapshotKey(HKEY_CURRENT_USER, L"HKCU", client, folder, &lines);
-  SnapshotKey(HKEY_LOCAL_MACHINE, L"HKLM", client, folder, &lines);
-  SnapshotKey(HKEY_CURRENT_USER, L"HKCU", uninstall, folder, &lines);
-  SnapshotKey(HKEY_LOCAL_MACHINE, L"HKLM", uninstall, folder, &lines);
+  for (const SnapshotKeyName& key : kSnapshotKeys) {
+    SnapshotKey(key.root, key.rootName, key.path, folder, &lines);
+  }
   wchar_t applications[512] = {};
   DWORD bytes = sizeof applications - sizeof(wchar_t);
-  bool registered = RegGetValueW(HKEY_CURRENT_USER, L"Software\\RegisteredApplications",
-                                 L"Quorella", RRF_RT_REG_SZ, nullptr, applications,
-                                 &bytes) == ERROR_SUCCESS;
-  lines.push_back(L"HKCU\\Software\\RegisteredApplications : Quorella = " +
+  bool registered = RegGetValueW(HKEY_CURRENT_USER, kApplicationsKey, L"Quorella", RRF_RT_REG_SZ,
+                                 nullptr, applications, &bytes) == ERROR_SUCCESS;
+  lines.push_back(L"HKCU\\" + std::wstring(kApplicationsKey) + L" : Quorella = " +
                   (registered ? std::wstring(applications) : std::wstring(L"(none)")));
-  SnapshotLink(CSIDL_DESKTOPDIRECTORY, L"desktop", folder, &lines);
-  SnapshotLink(CSIDL_PROGRAMS, L"Programs", folder, &lines);
+  SnapshotLink(kLinkFolders[0], L"desktop", folder, &lines);
+  SnapshotLink(kLinkFolders[1], L"Programs", folder, &lines);
   SnapshotFiles(folder, L"", &lines);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
 
-// Installs once with setup and once with the peer into the same folder (untimed) and prints
-// every line of what they leave that differs.
+// The lines in full, to read what was compared.
+void WriteSnapshot(const Snapshot& lines, const std::wstring& path) {
+  std::FILE* file = _wfopen(path.c_str(), L"w");
+  if (file == nullptr) return;
+  for (const std::wstring& line : lines) std::fprintf(file, "%ls\n", line.c_str());
+  std::fclose(file);
+}
+
+// Installs once with setup and once with the peer into the same folder (untimed), each after
+// what the one before left is gone, and prints every line of what they leave that differs.
 void ComparePeerJob(const Payload& payload, const Programs& programs, const std::wstring& peer,
                     const std::wstring& work) {
   std::wstring target = work + L"\\target\\peer-check";
-  DeleteTree(target);
   CreateFolders(Parent(target));
+  ClearInstall(target);
   if (Run(programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts",
           payload.distribution).exitCode != 1) {
     Fail("setup's install for the comparison failed in", target);
   }
   Snapshot bySetup = TakeSnapshot(target);
+  ClearInstall(target);
   DWORD peerExit = Run(peer, L"/S /D=" + target, payload.distribution).exitCode;
   if (peerExit != 0) Fail("the peer's install for the comparison failed, exit code",
                           std::to_wstring(peerExit));
@@ -821,8 +860,18 @@ void ComparePeerJob(const Payload& payload, const Programs& programs, const std:
                       std::back_inserter(onlySetup));
   std::set_difference(byPeer.begin(), byPeer.end(), bySetup.begin(), bySetup.end(),
                       std::back_inserter(onlyPeer));
-  std::printf("  what each leaves (%zu lines: registry values, links, files): %s\n",
-              bySetup.size(), onlySetup.empty() && onlyPeer.empty() ? "the same" : "differs");
+  WriteSnapshot(bySetup, work + L"\\peer-check-" + payload.name + L"-setup.txt");
+  WriteSnapshot(byPeer, work + L"\\peer-check-" + payload.name + L"-nsis.txt");
+  auto count = [&bySetup](const wchar_t* part) {
+    return std::count_if(bySetup.begin(), bySetup.end(), [part](const std::wstring& line) {
+      return line.find(part) != std::wstring::npos;
+    });
+  };
+  std::printf("  what each leaves (setup's: %zu registry values, %zu link fields, %zu files; "
+              "both in %ls\\peer-check-*.txt): %s\n",
+              static_cast<size_t>(count(L" = ")), static_cast<size_t>(count(L".lnk : ")),
+              static_cast<size_t>(count(L"file <folder>")), work.c_str(),
+              onlySetup.empty() && onlyPeer.empty() ? "the same" : "differs");
   for (const std::wstring& line : onlySetup) std::printf("    only setup: %ls\n", line.c_str());
   for (const std::wstring& line : onlyPeer) std::printf("    only NSIS:  %ls\n", line.c_str());
 }
@@ -882,8 +931,8 @@ void BenchPeer(const Payload& payload, const Programs& programs, const std::wstr
   std::printf("\n");
   for (const Series& s : series) PrintStats(s.label, s.ms);
   double a = Median(series[0].ms), b = Median(series[1].ms), n = Median(series[2].ms);
-  std::printf("  setup/NSIS a/n %.3f   a/b %.3f   n/b %.3f   fixed costs a-b %.1f ms, n-b %.1f ms\n",
-              a / n, a / b, n / b, a - b, n - b);
+  std::printf("  setup/NSIS a/n %.3f   a/b %.3f   n/b %.3f   fixed costs a-b %.1f ms, "
+              "n-b %.1f ms\n", a / n, a / b, n / b, a - b, n - b);
   if (withPacked) {
     double p = Median(series[3].ms);
     std::printf("  packed inside: setup/packed a/p %.3f, packed/CopyFiles p/n %.2f\n", a / p,

@@ -77,7 +77,8 @@ Section
   !insertmacro ProgId HKCU "Software\Classes\${PROGID}"
 
   WriteRegStr HKCU "${CLIENTKEY}" "" "${PRODUCT}"
-  WriteRegStr HKCU "${CLIENTKEY}\shell\open\command" "" '"$INSTDIR\chrome.exe" --single-argument %1'
+  WriteRegStr HKCU "${CLIENTKEY}\shell\open\command" "" \
+    '"$INSTDIR\chrome.exe" --single-argument %1'
   WriteRegStr HKCU "${CLIENTKEY}\DefaultIcon" "" "$INSTDIR\chrome.exe,0"
   WriteRegStr HKCU "${CLIENTKEY}\Capabilities" "ApplicationDescription" \
     "Quorvella is a web browser targetting legacy versions of Windows and has various other important features."
@@ -105,9 +106,12 @@ Section
   !insertmacro Associate URLAssociations "tel"
   !insertmacro Associate URLAssociations "urn"
   !insertmacro Associate URLAssociations "webcal"
-  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "HideIconsCommand" '"$INSTDIR\chrome.exe" --hide-icons'
-  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "ShowIconsCommand" '"$INSTDIR\chrome.exe" --show-icons'
-  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "ReinstallCommand" '"$INSTDIR\chrome.exe" --make-default-browser'
+  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "HideIconsCommand" \
+    '"$INSTDIR\chrome.exe" --hide-icons'
+  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "ShowIconsCommand" \
+    '"$INSTDIR\chrome.exe" --show-icons'
+  WriteRegStr HKCU "${CLIENTKEY}\InstallInfo" "ReinstallCommand" \
+    '"$INSTDIR\chrome.exe" --make-default-browser'
   WriteRegDWORD HKCU "${CLIENTKEY}\InstallInfo" "IconsVisible" 1
 
   WriteRegStr HKCU "${UNINSTALLKEY}" "DisplayIcon" "$INSTDIR\chrome.exe"

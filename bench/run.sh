@@ -63,11 +63,12 @@ wanted() { [ -z "$parts" ] || [[ ",$parts," == *",$1,"* ]]; }
 build_peers() {
   wanted nsis || wanted nsis-many || return 0
   local script="$here/bench/QuorvellaPeer.nsi" peers="$build/bin/bench/nsis" name dist packed
+  local made="$wine_root/logs/makensis.txt"
   mkdir -p "$peers"
-  makensis -V2 -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$wine_root/logs/makensis.txt" 2>&1 ||
-    { cat "$wine_root/logs/makensis.txt"; exit 1; }
-  "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' --only=payloads >"$log" 2>&1 </dev/null ||
-    { cat "$log"; exit 1; }
+  makensis -V2 -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
+    { cat "$made"; exit 1; }
+  "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' --only=payloads \
+    >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
   cat "$log"
   for name in browser tiny many; do
     if [ "$name" = many ]; then wanted nsis-many || continue; else wanted nsis || continue; fi
@@ -75,8 +76,8 @@ build_peers() {
     packed="$peers/QuorvellaPeer-dist-$name.exe"
     [ "$packed" -nt "$script" ] && [ "$packed" -nt "$dist/generated-v1.txt" ] && continue
     echo "packing the $name payload into an NSIS peer..."
-    makensis -V2 -DOUTFILE="$packed" -DPAYLOAD="$dist" "$script" >"$wine_root/logs/makensis.txt" 2>&1 ||
-      { rm -f "$packed"; cat "$wine_root/logs/makensis.txt"; exit 1; }
+    makensis -V2 -DOUTFILE="$packed" -DPAYLOAD="$dist" "$script" >"$made" 2>&1 ||
+      { rm -f "$packed"; cat "$made"; exit 1; }
   done
 }
 
