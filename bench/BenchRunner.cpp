@@ -832,10 +832,19 @@ Snapshot TakeSnapshot(const std::wstring& folder) {
 
 // The lines in full, to read what was compared.
 void WriteSnapshot(const Snapshot& lines, const std::wstring& path) {
-  std::FILE* file = _wfopen(path.c_str(), L"w");
-  if (file == nullptr) return;
-  for (const std::wstring& line : lines) std::fprintf(file, "%ls\n", line.c_str());
-  std::fclose(file);
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                  nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes,
+                      nullptr, nullptr);
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file.Valid()) {
+    WriteFile(file.Get(), utf8.data(), static_cast<DWORD>(bytes), &written, nullptr);
+  }
 }
 
 // Installs once with setup and once with the peer into the same folder (untimed), each after
@@ -914,9 +923,10 @@ void BenchPeer(const Payload& payload, const Programs& programs, const std::wstr
   RunRotating(series, payload.distribution, 1);  // warm-up, and the earlier installs
   for (Series& s : series) s.ms.clear(), s.peakMb.clear();
   RunRotating(series, payload.distribution, rounds);
+  // A peer that cannot run at all may still end with exit code 0.
   for (const wchar_t* suffix : {L"-setup", L"-reference", L"-nsis", L"-packed"}) {
-    if (std::wstring(suffix) == L"-packed" && !withPacked) continue;
-    if (!Exists(targets + suffix + L"\\chrome.exe")) {
+    bool ran = std::wstring(suffix) != L"-packed" || withPacked;
+    if (ran && !Exists(targets + suffix + L"\\chrome.exe")) {
       Fail("a series left no chrome.exe in", targets + suffix);
     }
   }

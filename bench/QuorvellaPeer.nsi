@@ -13,8 +13,9 @@
 ;   - it saves the two links, Quorvella.lnk on the user's desktop and in the Programs folder.
 ; bench_runner.exe compares what it leaves with what setup leaves after the timed rounds.
 ;   makensis -DOUTFILE=<installer> [-DPAYLOAD=<folder holding Quorvella>] QuorvellaPeer.nsi
-; 64-bit: Wine here has no 32-bit part (no i386 packages), and a 32-bit stub there ends at once
-; with exit code 0 having done nothing.
+; 64-bit: the Wine the scripts install (wine64, no i386 packages) runs no 32-bit program, and a
+; 32-bit installer there fails to load Wine's 32-bit ntdll.dll and ends with exit code 0, having
+; done nothing.
 
 Unicode true
 Target amd64-unicode

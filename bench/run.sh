@@ -14,8 +14,8 @@
 #   - the install's step times from its log, on the tiny and the browser-like payload;
 #   - setup against an NSIS installer doing the same job (bench/QuorvellaPeer.nsi, built here
 #     with makensis), copying the payload from beside it and, built once more per payload,
-#     carrying it inside, on the browser-like and the tiny payload (part nsis) and on the
-#     many-small-files one (part nsis-many), with what each leaves compared.
+#     carrying it inside, on the browser-like and the tiny payload (part nsis), and copying it
+#     on the many-small-files one (part nsis-many), with what each leaves compared.
 # It prints figures only and never fails on a number.
 #   usage: bench/run.sh [build folder] [rounds] [parts] [other setup program]
 #     build folder  default: build-bench
@@ -57,9 +57,11 @@ echo "  imports: $("${OBJDUMP:-x86_64-w64-mingw32-objdump}" -p "$exe" |
 wanted() { [ -z "$parts" ] || [[ ",$parts," == *",$1,"* ]]; }
 
 # The NSIS peer for the parts nsis and nsis-many, into bin/bench/nsis, where bench_runner.exe
-# looks: the installer that copies the payload from beside it, and one per payload that carries
-# it inside, packed from the payload as bench_runner.exe generated it (it runs once first to do
-# that), again whenever the script or the payload is newer than the installer.
+# looks: the installer that copies the payload from beside it, and for the browser-like and the
+# tiny payload one that carries it inside, packed from the payload as bench_runner.exe generated
+# it (it runs once first to do that), again whenever the script or the payload is newer than the
+# installer. The many-small-files payload is not packed: makensis had not packed its 20,002
+# files after 7 minutes, its time almost all in the kernel.
 build_peers() {
   wanted nsis || wanted nsis-many || return 0
   local script="$here/bench/QuorvellaPeer.nsi" peers="$build/bin/bench/nsis" name dist packed
@@ -67,11 +69,11 @@ build_peers() {
   mkdir -p "$peers"
   makensis -V2 -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
     { cat "$made"; exit 1; }
+  wanted nsis || return 0
   "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' --only=payloads \
     >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
   cat "$log"
-  for name in browser tiny many; do
-    if [ "$name" = many ]; then wanted nsis-many || continue; else wanted nsis || continue; fi
+  for name in browser tiny; do
     dist="$WINEPREFIX/drive_c/qbench/dist-$name"
     packed="$peers/QuorvellaPeer-dist-$name.exe"
     [ "$packed" -nt "$script" ] && [ "$packed" -nt "$dist/generated-v1.txt" ] && continue
