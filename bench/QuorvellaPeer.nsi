@@ -4,14 +4,15 @@
 ;   - it replaces the earlier install: the folder is removed, then the payload is copied from the
 ;     Quorvella folder beside the installer with CopyFiles (or, built with PAYLOAD, unpacked from
 ;     inside the installer);
-;   - it removes the registrations of the client name it writes (setup removes every matching
-;     client name; NSIS has no pattern match over key names);
+;   - it removes the registrations of the client name it writes (setup removes every client
+;     name that its rules match; the peer keeps to its own, as NSIS scripts do);
 ;   - it writes the registration setup writes for the current user on Windows 8 and later: the
 ;     ProgID under HKEY_CLASSES_ROOT and the user's classes, the StartMenuInternet client with
 ;     its Capabilities and InstallInfo, the Uninstall entry, and the RegisteredApplications value
 ;     where that list exists;
 ;   - it saves the two links, Quorvella.lnk on the user's desktop and in the Programs folder.
-; bench_runner.exe compares what it leaves with what setup leaves after the timed rounds.
+; bench_runner.exe compares what it leaves with what setup leaves after the timed rounds. It is
+; a benchmark's program: it removes the folder it is given whole, with whatever that holds.
 ;   makensis -DOUTFILE=<installer> [-DPAYLOAD=<folder holding Quorvella>] QuorvellaPeer.nsi
 ; 64-bit: the Wine the scripts install (wine64, no i386 packages) runs no 32-bit program, and a
 ; 32-bit installer there fails to load Wine's 32-bit ntdll.dll and ends with exit code 0, having
@@ -32,7 +33,8 @@ InstallDir "$LOCALAPPDATA\Quorvella"
   SetCompressor zlib
 !endif
 
-; The same as setup's registration texts (src/registry/RegistrationTexts.h, UninstallEntry.cpp).
+; The same as setup's registration texts (src/registry/RegistrationTexts.h, UninstallEntry.cpp);
+; the comparison after the timed rounds shows a value, such as the version, that has moved.
 !define PRODUCT "Quorvella"
 !define CLIENT "Quorella"
 !define PROGID "QuorvellaHTM"
