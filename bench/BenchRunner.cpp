@@ -1,17 +1,22 @@
 // The benchmark: generates two distribution folders with fixed seeds, times the unattended
 // install against the shell operations it must make and against a plain copy, and prints the
-// start-up, working-set and registry-scale figures. It prints; it never judges a number.
+// start-up, working-set and registry-scale figures, and the same install by an NSIS installer
+// beside setup's. It prints; it never judges a number.
 //
 //   bench_runner.exe <work folder> [--rounds=N] [--only=parts] [--compare=<other setup>]
 //
-// The programs it starts lie beside it (ShellCopyReference.exe, EmptyProgram.exe) and one
-// folder up (QuorvellaSetup.exe, stubs\). With --compare, every series of the setup program is
-// paired with the same series of another build of it (a', d'), in the same rotating order, so
-// that two builds compare on a shared, changing machine.
+// The programs it starts lie beside it (ShellCopyReference.exe, EmptyProgram.exe, the NSIS peer
+// in nsis\) and one folder up (QuorvellaSetup.exe, stubs\). With --compare, every series of the
+// setup program is paired with the same series of another build of it (a', d'), in the same
+// rotating order, so that two builds compare on a shared, changing machine.
 #include <windows.h>
+#include <objbase.h>
 #include <psapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -636,6 +641,323 @@ void BenchScaleOfFiles(const Programs& programs, const std::wstring& work,
 }
 
 // ---------------------------------------------------------------------------------------------
+// The NSIS peer: an NSIS installer (bench/QuorvellaPeer.nsi, built by bench/run.sh) that does
+// the same unattended job as far as NSIS can, timed in the same rotating rounds as setup.
+
+// The peer that copies the payload from beside it, and the ones that carry a payload inside,
+// named after the distribution folder they were packed from.
+std::wstring PeerInstaller() { return ModuleFolder() + L"\\nsis\\QuorvellaPeer.exe"; }
+
+std::wstring PackedPeerInstaller(const Payload& payload) {
+  std::wstring folder = payload.distribution.substr(payload.distribution.find_last_of(L'\\') + 1);
+  return ModuleFolder() + L"\\nsis\\QuorvellaPeer-" + folder + L".exe";
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t FileBytes(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// What an install leaves, as sorted lines: the registration's keys with their values, the two
+// links as they load back, and the installed files (named relative to the install folder, which
+// the registry lines and links name as <folder>).
+using Snapshot = std::vector<std::wstring>;
+
+std::wstring ReplaceFolder(std::wstring text, const std::wstring& folder) {
+  for (size_t at = text.find(folder); at != std::wstring::npos; at = text.find(folder, at)) {
+    text.replace(at, folder.size(), L"<folder>");
+  }
+  return text;
+}
+
+std::wstring ValueText(DWORD type, const BYTE* data, DWORD bytes) {
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::wstring text(reinterpret_cast<const wchar_t*>(data), bytes / sizeof(wchar_t));
+    // Stored with its terminator, as setup and the Windows calls store it; without is a
+    // difference worth seeing.
+    bool terminated = !text.empty() && text.back() == L'\0';
+    if (terminated) text.pop_back();
+    return (type == REG_SZ ? L"REG_SZ " : L"REG_EXPAND_SZ ") + text +
+           (terminated ? L"" : L" (no terminator)");
+  }
+  if (type == REG_DWORD && bytes == sizeof(DWORD)) {
+    return L"REG_DWORD " + std::to_wstring(*reinterpret_cast<const DWORD*>(data));
+  }
+  return L"type " + std::to_wstring(type) + L", " + std::to_wstring(bytes) + L" bytes";
+}
+
+// Every value of `path` and of its subkeys, or one line saying there is no such key.
+void SnapshotKey(HKEY root, const wchar_t* rootName, const std::wstring& path,
+                 const std::wstring& folder, Snapshot* lines) {
+  std::wstring name = std::wstring(rootName) + L"\\" + path;
+  RegKey key;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    lines->push_back(name + L" (no key)");
+    return;
+  }
+  lines->push_back(name);
+  std::vector<wchar_t> valueName(16384);
+  std::vector<BYTE> data(65536);
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLength = static_cast<DWORD>(valueName.size());
+    DWORD bytes = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    if (RegEnumValueW(key.Get(), i, valueName.data(), &nameLength, nullptr, &type, data.data(),
+                      &bytes) != ERROR_SUCCESS) {
+      break;
+    }
+    std::wstring shown =
+        nameLength == 0 ? L"(default)" : std::wstring(valueName.data(), nameLength);
+    lines->push_back(name + L" : " + shown + L" = " +
+                     ReplaceFolder(ValueText(type, data.data(), bytes), folder));
+  }
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLength = static_cast<DWORD>(valueName.size());
+    if (RegEnumKeyExW(key.Get(), i, valueName.data(), &nameLength, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS) {
+      break;
+    }
+    SnapshotKey(root, rootName, path + L"\\" + std::wstring(valueName.data(), nameLength), folder,
+                lines);
+  }
+}
+
+void SnapshotLink(int csidl, const wchar_t* what, const std::wstring& folder, Snapshot* lines) {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    lines->push_back(std::wstring(what) + L" link: no folder");
+    return;
+  }
+  std::wstring linkPath = std::wstring(path) + L"\\Quorvella.lnk";
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.ReceiveVoid())) ||
+      FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid())) ||
+      FAILED(file->Load(linkPath.c_str(), STGM_READ))) {
+    lines->push_back(std::wstring(what) + L" link: none that loads at " + linkPath);
+    return;
+  }
+  wchar_t text[1024];
+  int icon = 0;
+  std::wstring prefix = std::wstring(what) + L" link " + linkPath + L" : ";
+  text[0] = L'\0';
+  link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+  lines->push_back(prefix + L"target " + ReplaceFolder(text, folder));
+  text[0] = L'\0';
+  link->GetArguments(text, 1024);
+  lines->push_back(prefix + L"arguments " + text);
+  text[0] = L'\0';
+  link->GetDescription(text, 1024);
+  lines->push_back(prefix + L"description " + text);
+  text[0] = L'\0';
+  link->GetWorkingDirectory(text, MAX_PATH);
+  lines->push_back(prefix + L"working folder " + ReplaceFolder(text, folder));
+  text[0] = L'\0';
+  link->GetIconLocation(text, MAX_PATH, &icon);
+  lines->push_back(prefix + L"icon " + ReplaceFolder(text, folder) + L"," + std::to_wstring(icon));
+}
+
+void SnapshotFiles(const std::wstring& folder, const std::wstring& relative, Snapshot* lines) {
+  WIN32_FIND_DATAW entry;
+  FindHandle search(FindFirstFileW((folder + relative + L"\\*").c_str(), &entry));
+  if (!search.Valid()) return;
+  do {
+    if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0) continue;
+    std::wstring child = relative + L"\\" + entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      SnapshotFiles(folder, child, lines);
+    } else {
+      lines->push_back(L"file <folder>" + child);
+    }
+  } while (FindNextFileW(search.Get(), &entry));
+}
+
+constexpr wchar_t kClientKey[] = L"Software\\Clients\\StartMenuInternet\\Quorella";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvella";
+
+// The keys an install of either writes, with the short name of their root.
+struct SnapshotKeyName {
+  HKEY root;
+  const wchar_t* rootName;
+  const wchar_t* path;
+};
+const SnapshotKeyName kSnapshotKeys[] = {
+    {HKEY_CLASSES_ROOT, L"HKCR", L"QuorvellaHTM"},
+    {HKEY_CURRENT_USER, L"HKCU", L"Software\\Classes\\QuorvellaHTM"},
+    {HKEY_CURRENT_USER, L"HKCU", kClientKey},
+    {HKEY_LOCAL_MACHINE, L"HKLM", kClientKey},
+    {HKEY_CURRENT_USER, L"HKCU", kUninstallKey},
+    {HKEY_LOCAL_MACHINE, L"HKLM", kUninstallKey},
+};
+constexpr wchar_t kApplicationsKey[] = L"Software\\RegisteredApplications";
+constexpr int kLinkFolders[] = {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS};
+
+// Removes what an install leaves (folder, keys, links), so that a snapshot after the next
+// install shows only what that install made.
+void ClearInstall(const std::wstring& folder) {
+  DeleteTree(folder);
+  for (const SnapshotKeyName& key : kSnapshotKeys) RegDeleteTreeW(key.root, key.path);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kApplicationsKey, L"Quorella");
+  for (int csidl : kLinkFolders) {
+    wchar_t path[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+      DeleteFileW((std::wstring(path) + L"\\Quorvella.lnk").c_str());
+    }
+  }
+}
+
+Snapshot TakeSnapshot(const std::wstring& folder) {
+  Snapshot lines;
+  for (const SnapshotKeyName& key : kSnapshotKeys) {
+    SnapshotKey(key.root, key.rootName, key.path, folder, &lines);
+  }
+  wchar_t applications[512] = {};
+  DWORD bytes = sizeof applications - sizeof(wchar_t);
+  bool registered = RegGetValueW(HKEY_CURRENT_USER, kApplicationsKey, L"Quorella", RRF_RT_REG_SZ,
+                                 nullptr, applications, &bytes) == ERROR_SUCCESS;
+  lines.push_back(L"HKCU\\" + std::wstring(kApplicationsKey) + L" : Quorella = " +
+                  (registered ? std::wstring(applications) : std::wstring(L"(none)")));
+  SnapshotLink(kLinkFolders[0], L"desktop", folder, &lines);
+  SnapshotLink(kLinkFolders[1], L"Programs", folder, &lines);
+  SnapshotFiles(folder, L"", &lines);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The lines in full, to read what was compared.
+void WriteSnapshot(const Snapshot& lines, const std::wstring& path) {
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                  nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes,
+                      nullptr, nullptr);
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file.Valid()) {
+    WriteFile(file.Get(), utf8.data(), static_cast<DWORD>(bytes), &written, nullptr);
+  }
+}
+
+// Installs once with setup and once with the peer into the same folder (untimed), each after
+// what the one before left is gone, and prints every line of what they leave that differs.
+void ComparePeerJob(const Payload& payload, const Programs& programs, const std::wstring& peer,
+                    const std::wstring& work) {
+  std::wstring target = work + L"\\target\\peer-check";
+  CreateFolders(Parent(target));
+  ClearInstall(target);
+  if (Run(programs.setup, L"--silent \"--path=" + target + L"\" --shortcuts",
+          payload.distribution).exitCode != 1) {
+    Fail("setup's install for the comparison failed in", target);
+  }
+  Snapshot bySetup = TakeSnapshot(target);
+  ClearInstall(target);
+  DWORD peerExit = Run(peer, L"/S /D=" + target, payload.distribution).exitCode;
+  if (peerExit != 0) Fail("the peer's install for the comparison failed, exit code",
+                          std::to_wstring(peerExit));
+  Snapshot byPeer = TakeSnapshot(target);
+  Snapshot onlySetup, onlyPeer;
+  std::set_difference(bySetup.begin(), bySetup.end(), byPeer.begin(), byPeer.end(),
+                      std::back_inserter(onlySetup));
+  std::set_difference(byPeer.begin(), byPeer.end(), bySetup.begin(), bySetup.end(),
+                      std::back_inserter(onlyPeer));
+  WriteSnapshot(bySetup, work + L"\\peer-check-" + payload.name + L"-setup.txt");
+  WriteSnapshot(byPeer, work + L"\\peer-check-" + payload.name + L"-nsis.txt");
+  auto count = [&bySetup](const wchar_t* part) {
+    return std::count_if(bySetup.begin(), bySetup.end(), [part](const std::wstring& line) {
+      return line.find(part) != std::wstring::npos;
+    });
+  };
+  std::printf("  what each leaves (setup's: %zu registry values, %zu link fields, %zu files; "
+              "both in %ls\\peer-check-*.txt): %s\n",
+              static_cast<size_t>(count(L" = ")), static_cast<size_t>(count(L".lnk : ")),
+              static_cast<size_t>(count(L"file <folder>")), work.c_str(),
+              onlySetup.empty() && onlyPeer.empty() ? "the same" : "differs");
+  for (const std::wstring& line : onlySetup) std::printf("    only setup: %ls\n", line.c_str());
+  for (const std::wstring& line : onlyPeer) std::printf("    only NSIS:  %ls\n", line.c_str());
+}
+
+// Setup (a), the shell-operation reference (b) and the NSIS peer copying the payload from beside
+// it (n), and with a packed peer for this payload the peer unpacking it from inside itself (p),
+// each replacing its own earlier install in a folder of its own, in rotating order.
+void BenchPeer(const Payload& payload, const Programs& programs, const std::wstring& work,
+               int rounds) {
+  if (!Exists(PeerInstaller())) {
+    std::printf("\nno NSIS peer at %ls: bench/run.sh builds it with makensis\n",
+                PeerInstaller().c_str());
+    return;
+  }
+  // The peer finds the payload beside itself, as setup does in a distribution folder.
+  std::wstring peer = payload.distribution + L"\\QuorvellaPeer.exe";
+  if (!CopyFileW(PeerInstaller().c_str(), peer.c_str(), FALSE)) Fail("cannot copy", peer);
+  std::wstring packed = PackedPeerInstaller(payload);
+  std::wstring targets = work + L"\\target\\peer-" + payload.name;
+  std::vector<Series> series = {
+      {"(a) setup --silent --shortcuts", programs.setup,
+       L"--silent \"--path=" + targets + L"-setup\" --shortcuts", 1, {}, {}},
+      {"(b) FO_DELETE + FO_COPY reference", programs.reference,
+       L"shell \"" + targets + L"-reference\"", 0, {}, {}},
+      {"(n) NSIS, CopyFiles from beside it", peer, L"/S /D=" + targets + L"-nsis", 0, {}, {}},
+  };
+  bool withPacked = Exists(packed);
+  if (withPacked) {
+    series.push_back({"(p) NSIS, payload packed inside", packed, L"/S /D=" + targets + L"-packed",
+                      0, {}, {}});
+  }
+  if (!programs.compare.empty()) {
+    series.push_back({"(a') other build, the same install", programs.compare,
+                      L"--silent \"--path=" + targets + L"-setup\" --shortcuts", 1, {}, {}});
+  }
+  for (const wchar_t* suffix : {L"-setup", L"-reference", L"-nsis", L"-packed"}) {
+    DeleteTree(targets + suffix);
+  }
+  CreateFolders(Parent(targets));
+  RunRotating(series, payload.distribution, 1);  // warm-up, and the earlier installs
+  for (Series& s : series) s.ms.clear(), s.peakMb.clear();
+  RunRotating(series, payload.distribution, rounds);
+  // A peer that cannot run at all may still end with exit code 0.
+  for (const wchar_t* suffix : {L"-setup", L"-reference", L"-nsis", L"-packed"}) {
+    bool ran = std::wstring(suffix) != L"-packed" || withPacked;
+    if (ran && !Exists(targets + suffix + L"\\chrome.exe")) {
+      Fail("a series left no chrome.exe in", targets + suffix);
+    }
+  }
+
+  std::printf("\nNSIS peer, %ls payload: %llu files, %.1f MB; %d rounds after one warm-up, order "
+              "rotating\n", payload.name, static_cast<unsigned long long>(payload.files),
+              static_cast<double>(payload.bytes) / kMiB, rounds);
+  std::printf("  peer %llu bytes", static_cast<unsigned long long>(FileBytes(PeerInstaller())));
+  if (withPacked) {
+    std::printf(", packed peer %.1f MB", static_cast<double>(FileBytes(packed)) / kMiB);
+  }
+  std::printf("\n");
+  for (const Series& s : series) PrintStats(s.label, s.ms);
+  double a = Median(series[0].ms), b = Median(series[1].ms), n = Median(series[2].ms);
+  std::printf("  setup/NSIS a/n %.3f   a/b %.3f   n/b %.3f   fixed costs a-b %.1f ms, "
+              "n-b %.1f ms\n", a / n, a / b, n / b, a - b, n - b);
+  if (withPacked) {
+    double p = Median(series[3].ms);
+    std::printf("  packed inside: setup/packed a/p %.3f, packed/CopyFiles p/n %.2f\n", a / p,
+                p / n);
+  }
+  if (!programs.compare.empty()) {
+    double other = Median(series.back().ms);
+    std::printf("  other build: a'/n %.3f, a/a' %.3f\n", other / n, a / other);
+  }
+  ComparePeerJob(payload, programs, peer, work);
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Registry scale: removal of earlier registrations and the existing-install lookup over many
 // StartMenuInternet subkeys, in scratch keys that stand in for the three roots.
 
@@ -883,6 +1205,15 @@ int wmain(int argc, wchar_t** argv) {
   if (Wanted(only, L"scale")) {
     BenchScale();
     BenchRecordScale(payloads[2], programs, work, std::max(rounds, 3));
+  }
+  if (Wanted(only, L"nsis") || Wanted(only, L"nsis-many")) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the comparison loads the links back
+    if (Wanted(only, L"nsis")) {
+      BenchPeer(payloads[0], programs, work, rounds);
+      BenchPeer(payloads[2], programs, work, rounds * 4);
+    }
+    if (Wanted(only, L"nsis-many")) BenchPeer(payloads[1], programs, work, rounds);
+    CoUninitialize();
   }
   return 0;
 }

@@ -12,13 +12,17 @@
 #     StartMenuInternet subkeys, and the install over an earlier install whose record names
 #     1,000 and 10,000 top-level entries (its checks and finish steps, beside the deletes alone);
 #   - a/b for payloads of 10 to 10,000 small files;
-#   - the install's step times from its log, on the tiny and the browser-like payload.
+#   - the install's step times from its log, on the tiny and the browser-like payload;
+#   - setup against an NSIS installer doing the same job (bench/QuorvellaPeer.nsi, built here
+#     with makensis), copying the payload from beside it and, built once more per payload,
+#     carrying it inside, on the browser-like and the tiny payload (part nsis), and copying it
+#     on the many-small-files one (part nsis-many), with what each leaves compared.
 # It prints figures only and never fails on a number.
 #   usage: bench/run.sh [build folder] [rounds] [parts] [other setup program]
 #     build folder  default: build-bench
 #     rounds        timed rounds per payload after one warm-up (default 5)
 #     parts         comma-separated subset of browser,many,fixed,window,memory,scale,files,
-#                   steps (default: all)
+#                   steps,nsis,nsis-many (default: all)
 #     other setup   another build's QuorvellaSetup.exe: each setup series is paired with the
 #                   same series of that program, in the same rotating order (a', d')
 set -euo pipefail
@@ -31,7 +35,7 @@ parts=${3:-}
 other=${4:-}
 source "$here/scripts/session.sh"
 
-"$here/scripts/install-deps.sh" build wine
+"$here/scripts/install-deps.sh" build wine bench
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DQUORVELLA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target QuorvellaSetup stub_chrome stub_uninstall \
@@ -51,6 +55,35 @@ echo "setup executable: $(stat -c %s "$exe") bytes (stripped)"
 echo "  imports: $("${OBJDUMP:-x86_64-w64-mingw32-objdump}" -p "$exe" |
   sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\n' ' ')"
 
+wanted() { [ -z "$parts" ] || [[ ",$parts," == *",$1,"* ]]; }
+
+# The NSIS peer for the parts nsis and nsis-many, into bin/bench/nsis, where bench_runner.exe
+# looks: the installer that copies the payload from beside it, and for the browser-like and the
+# tiny payload one that carries it inside, packed from the payload as bench_runner.exe generated
+# it (it runs once first to do that), again whenever the script or the payload is newer than the
+# installer. The many-small-files payload is not packed: makensis had not packed its 20,002
+# files after 7 minutes, its time almost all in the kernel.
+build_peers() {
+  wanted nsis || wanted nsis-many || return 0
+  local script="$here/bench/QuorvellaPeer.nsi" peers="$build/bin/bench/nsis" name dist packed
+  local made="$wine_root/logs/makensis.txt"
+  mkdir -p "$peers"
+  makensis -V2 -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
+    { cat "$made"; exit 1; }
+  wanted nsis || return 0
+  "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' --only=payloads \
+    >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
+  cat "$log"
+  for name in browser tiny; do
+    dist="$WINEPREFIX/drive_c/qbench/dist-$name"
+    packed="$peers/QuorvellaPeer-dist-$name.exe"
+    [ "$packed" -nt "$script" ] && [ "$packed" -nt "$dist/generated-v1.txt" ] && continue
+    echo "packing the $name payload into an NSIS peer..."
+    makensis -V2 -DOUTFILE="$packed" -DPAYLOAD="$dist" "$script" >"$made" 2>&1 ||
+      { rm -f "$packed"; cat "$made"; exit 1; }
+  done
+}
+
 # The runner's output goes to a file: Wine's background processes may hold a pipe open.
 log="$wine_root/logs/bench.txt"
 only=()
@@ -64,6 +97,7 @@ if [ -n "$other" ]; then
   echo "other setup executable: $(stat -c %s "$other") bytes"
   compare=('--compare=T:\bench\compare\QuorvellaSetup.exe')
 fi
+build_peers
 "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' "--rounds=$rounds" "${only[@]}" "${compare[@]}" \
   >"$log" 2>&1 </dev/null || { cat "$log"; exit 1; }
 cat "$log"

@@ -7,6 +7,7 @@
 #     wine        Wine and a virtual display, to run the Windows programs (demo, tests, benchmark)
 #     native      the host build of the Windows-free parts under sanitizers, and fuzzing (tests)
 #     screenshot  the conversion of the window's picture (window-screenshot.sh)
+#     bench       makensis, which builds the benchmark's NSIS peer (bench/run.sh)
 set -euo pipefail
 declare -A group=(
   # cmake and make; the Windows compiler (posix threads, for GoogleTest); GoogleTest's sources,
@@ -17,9 +18,11 @@ declare -A group=(
   [wine]="wine64 wine xvfb xauth x11-utils"
   [native]="g++ clang libclang-rt-14-dev"
   [screenshot]="imagemagick"
+  # NSIS's compiler with its 64-bit stubs (nsis-common).
+  [bench]="nsis"
 )
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(build wine native screenshot)
+[ ${#groups[@]} -gt 0 ] || groups=(build wine native screenshot bench)
 packages=()
 for name in "${groups[@]}"; do
   [ -n "${group[$name]:-}" ] || { echo "install-deps.sh: no group $name (${!group[*]})" >&2; exit 2; }
