@@ -34,11 +34,14 @@ InstallDir "$LOCALAPPDATA\Quorvella"
 !endif
 
 ; The same as setup's registration texts (src/registry/RegistrationTexts.h, UninstallEntry.cpp);
-; the comparison after the timed rounds shows a value, such as the version, that has moved.
+; the comparison after the timed rounds shows a value that has moved. bench/run.sh gives the
+; version from src/common/ProductVersion.h.
 !define PRODUCT "Quorvella"
 !define CLIENT "Quorella"
 !define PROGID "QuorvellaHTM"
-!define VERSION "132.0.6834.226 R5"
+!ifndef VERSION
+  !error "give the version setup writes: -DVERSION=..."
+!endif
 !define CLIENTKEY "Software\Clients\StartMenuInternet\${CLIENT}"
 !define UNINSTALLKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 

@@ -66,9 +66,12 @@ wanted() { [ -z "$parts" ] || [[ ",$parts," == *",$1,"* ]]; }
 build_peers() {
   wanted nsis || wanted nsis-many || return 0
   local script="$here/bench/QuorvellaPeer.nsi" peers="$build/bin/bench/nsis" name dist packed
-  local made="$wine_root/logs/makensis.txt"
+  local made="$wine_root/logs/makensis.txt" version
+  # The version setup writes, from the one constant that holds it.
+  version=$(sed -n 's/.*kProductVersion\[\] = L"\(.*\)";/\1/p' "$here/src/common/ProductVersion.h")
+  [ -n "$version" ] || { echo "bench/run.sh: no kProductVersion in src/common/ProductVersion.h" >&2; exit 1; }
   mkdir -p "$peers"
-  makensis -V2 -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
+  makensis -V2 -DVERSION="$version" -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
     { cat "$made"; exit 1; }
   wanted nsis || return 0
   "$QUORVELLA_WINE" 'T:\bench\bench_runner.exe' 'C:\qbench' --only=payloads \
@@ -79,7 +82,8 @@ build_peers() {
     packed="$peers/QuorvellaPeer-dist-$name.exe"
     [ "$packed" -nt "$script" ] && [ "$packed" -nt "$dist/generated-v1.txt" ] && continue
     echo "packing the $name payload into an NSIS peer..."
-    makensis -V2 -DOUTFILE="$packed" -DPAYLOAD="$dist" "$script" >"$made" 2>&1 ||
+    makensis -V2 -DVERSION="$version" -DOUTFILE="$packed" -DPAYLOAD="$dist" "$script" \
+      >"$made" 2>&1 ||
       { rm -f "$packed"; cat "$made"; exit 1; }
   done
 }
