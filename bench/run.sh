@@ -69,7 +69,8 @@ build_peers() {
   local made="$wine_root/logs/makensis.txt" version
   # The version setup writes, from the one constant that holds it.
   version=$(sed -n 's/.*kProductVersion\[\] = L"\(.*\)";/\1/p' "$here/src/common/ProductVersion.h")
-  [ -n "$version" ] || { echo "bench/run.sh: no kProductVersion in src/common/ProductVersion.h" >&2; exit 1; }
+  [ -n "$version" ] ||
+    { echo "bench/run.sh: no kProductVersion in src/common/ProductVersion.h" >&2; exit 1; }
   mkdir -p "$peers"
   makensis -V2 -DVERSION="$version" -DOUTFILE="$peers/QuorvellaPeer.exe" "$script" >"$made" 2>&1 ||
     { cat "$made"; exit 1; }
