@@ -33,7 +33,7 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
 
 struct ExitCodeMeaning {
   int code;
-  const char* text;  // ASCII
+  char text[62];  // ASCII, in the row, not pointed to: the table needs no relocations
 };
 const ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitWindowClosed, "the setup window was closed"},

@@ -4,8 +4,9 @@
 
 namespace {
 
-// Each step's name at the step's value: the steps are numbered from 0 in their order.
-const wchar_t* const kStepNames[] = {
+// Each step's name at the step's value: the steps are numbered from 0 in their order. The names
+// are held in the table, not pointed to, so that it needs no relocations.
+const wchar_t kStepNames[][13] = {
     L"folder",        // kFolder
     L"rights",        // kRights
     L"recovery",      // kRecovery

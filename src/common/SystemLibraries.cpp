@@ -23,7 +23,7 @@ namespace {
 enum Library { kShell32, kOle32, kComctl32, kLibraryCount };
 
 struct LibraryRow {
-  const wchar_t* name;
+  wchar_t name[13];  // in the row, not pointed to: the table needs no relocations
   // The manifest names this library's assembly. Loaded by name, the process's activation
   // context gives the side-by-side version 6 before any folder is searched; the system folder's
   // own file is version 5, which lacks the classes setup's window needs on Windows XP.
@@ -38,7 +38,7 @@ const LibraryRow kLibraries[kLibraryCount] = {
 struct FunctionRow {
   Library library;
   bool required;  // false: missing on older Windows, and callers check the pointer
-  const char* name;
+  char name[21];  // in the row, as the library's name
   void* pointer;  // the function pointer of `loaded` that receives the address
 };
 const FunctionRow kFunctions[] = {
