@@ -36,7 +36,7 @@ struct ControlRow {
   const char* text;  // ASCII, widened when the control is made; null: none
   DWORD style;
   Visibility visibility;
-  int x, y, width, height;  // client pixels
+  short x, y, width, height;  // client pixels
   int id;
   HWND* store;  // null: the handle is not kept
 };
