@@ -10,7 +10,7 @@ constexpr size_t kPathOptionLength = 7;
 const wchar_t kLogOption[] = L"--log=";
 
 struct FlagOption {
-  const wchar_t* text;
+  wchar_t text[21];  // in the row, not pointed to: the table needs no relocations
   int CommandLineOptions::*flag;
 };
 

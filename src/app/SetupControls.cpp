@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/SetupState.h"
+#include "common/WideText.h"
 
 HFONT g_font = nullptr;
 HWND g_pathEdit = nullptr;
@@ -32,40 +33,40 @@ enum Visibility { kAlwaysAsStyled, kVisibleBeforeWindows10 };
 
 struct ControlRow {
   const wchar_t* className;
-  const wchar_t* text;
+  const char* text;  // ASCII, widened when the control is made; null: none
   DWORD style;
   Visibility visibility;
-  int x, y, width, height;  // client pixels
+  short x, y, width, height;  // client pixels
   int id;
   HWND* store;  // null: the handle is not kept
 };
 
 const ControlRow kControls[] = {
-    {L"STATIC", L"Specify the location of the Quorvella folder.", kShown, kAlwaysAsStyled,
+    {L"STATIC", "Specify the location of the Quorvella folder.", kShown, kAlwaysAsStyled,
      10, 10, 300, 25, kIdPathEdit, nullptr},
     {L"EDIT", nullptr, kShown | kStop | WS_BORDER | ES_AUTOHSCROLL, kAlwaysAsStyled,
      10, 50, 350, 25, kIdPathEdit, &g_pathEdit},
-    {L"BUTTON", L"Install Noto Emoji font", WS_CHILD | kStop | BS_CHECKBOX,
+    {L"BUTTON", "Install Noto Emoji font", WS_CHILD | kStop | BS_CHECKBOX,
      kVisibleBeforeWindows10, 10, 90, 200, 25, kIdEmojiCheck, &g_emojiCheck},
-    {L"BUTTON", L"Create shortcuts for Quorvella", kShown | kStop | BS_CHECKBOX, kAlwaysAsStyled,
+    {L"BUTTON", "Create shortcuts for Quorvella", kShown | kStop | BS_CHECKBOX, kAlwaysAsStyled,
      10, 120, 300, 25, kIdShortcutsCheck, &g_shortcutsCheck},
-    {L"BUTTON", L"Install without modifying the registry", kShown | kStop | BS_CHECKBOX,
+    {L"BUTTON", "Install without modifying the registry", kShown | kStop | BS_CHECKBOX,
      kAlwaysAsStyled, 10, 150, 300, 25, kIdNoRegistryCheck, &g_noRegistryCheck},
-    {L"BUTTON", L"Enable Stillwren Quorvella mode in shortcut",
+    {L"BUTTON", "Enable Stillwren Quorvella mode in shortcut",
      kShown | kStop | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 180, 300, 25,
      kIdStillwrenCheck, &g_stillwrenCheck},
-    {L"BUTTON", L"Enable classic v60 interface mode in shortcut",
+    {L"BUTTON", "Enable classic v60 interface mode in shortcut",
      kShown | kStop | WS_DISABLED | BS_CHECKBOX, kAlwaysAsStyled, 10, 210, 300, 25,
      kIdClassicCheck, &g_classicCheck},
-    {L"BUTTON", L"Install for the current user", kShown | WS_GROUP | BS_RADIOBUTTON,
+    {L"BUTTON", "Install for the current user", kShown | WS_GROUP | BS_RADIOBUTTON,
      kAlwaysAsStyled, 10, 240, 300, 25, kIdCurrentUserRadio, &g_currentUserRadio},
-    {L"BUTTON", L"Install for all users", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
+    {L"BUTTON", "Install for all users", kShown | BS_RADIOBUTTON, kAlwaysAsStyled,
      10, 270, 300, 25, kIdAllUsersRadio, &g_allUsersRadio},
     // Both buttons carry BS_DEFPUSHBUTTON, and keep it: what Enter presses is the window's
     // own rule (app/SetupWindow.cpp), not the buttons' styles.
-    {L"BUTTON", L"OK", kShown | kStop | WS_GROUP | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+    {L"BUTTON", "OK", kShown | kStop | WS_GROUP | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      90, 340, 100, 25, kIdOkButton, &g_okButton},
-    {L"BUTTON", L"Cancel", kShown | kStop | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
+    {L"BUTTON", "Cancel", kShown | kStop | BS_DEFPUSHBUTTON, kAlwaysAsStyled,
      220, 340, 100, 25, kIdCancelButton, &g_cancelButton},
     // Range left at the control's default, 0 to 100.
     {PROGRESS_CLASSW, nullptr, kShown, kAlwaysAsStyled, 10, 310, 300, 20, kIdProgressBar,
@@ -100,8 +101,10 @@ void CreateSetupControls(HWND window, DWORD osMajorVersion) {
   for (const ControlRow& row : kControls) {
     DWORD style = row.style;
     if (row.visibility == kVisibleBeforeWindows10 && osMajorVersion < 10) style |= WS_VISIBLE;
-    HWND control = CreateWindowExW(0, row.className, row.text, style, row.x, row.y, row.width,
-                                   row.height, window,
+    WideText text;
+    if (row.text != nullptr) text.Append(row.text);
+    HWND control = CreateWindowExW(0, row.className, row.text != nullptr ? text.Get() : nullptr,
+                                   style, row.x, row.y, row.width, row.height, window,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
                                    nullptr, nullptr);
     if (row.store != nullptr) *row.store = control;

@@ -33,7 +33,7 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD disposition) {
 
 struct ExitCodeMeaning {
   int code;
-  const char* text;  // ASCII
+  char text[62];  // ASCII, in the row, not pointed to: the table needs no relocations
 };
 const ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitWindowClosed, "the setup window was closed"},
@@ -105,28 +105,14 @@ bool StartsAsSetupLog(HANDLE file) {
   return true;
 }
 
-bool EndsWithNoCase(const wchar_t* text, size_t length, const wchar_t* end) {
-  size_t endLength = wcslen(end);
-  return length >= endLength &&
-         SameTextNoCase(text + length - endLength, end, endLength);
-}
-
 // True when the path names a file setup takes for its own: one with the install record's name,
 // or one in or beside an install folder under the names setup works with there.
 bool NamesSetupsOwnFile(const wchar_t* path) {
-  const wchar_t* component = path;
-  for (const wchar_t* at = path;; ++at) {
-    if (*at != L'\0' && !IsSeparator(*at)) continue;
-    size_t length = static_cast<size_t>(at - component);
-    for (const wchar_t* name : {L".~setup", L".~new", L".~old"}) {
-      if (EndsWithNoCase(component, length, name)) return true;
-    }
-    if (*at == L'\0') {
-      return length == wcslen(kInstallRecordName) &&
-             SameTextNoCase(component, kInstallRecordName, length);
-    }
-    component = at + 1;
+  const wchar_t* name = path;
+  for (const wchar_t* at = path; *at != L'\0'; ++at) {
+    if (IsSeparator(*at)) name = at + 1;
   }
+  return NamesSetupWorkFolder(path) || SamePath(name, kInstallRecordName);
 }
 
 // True when `path` lies inside `folder` (may be null: nothing does), by final path.

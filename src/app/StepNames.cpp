@@ -1,30 +1,31 @@
 #include "app/StepNames.h"
 
+#include <cstddef>
+
 namespace {
 
-struct StepName {
-  InstallStep step;
-  const wchar_t* name;
+// Each step's name at the step's value: the steps are numbered from 0 in their order. The names
+// are held in the table, not pointed to, so that it needs no relocations.
+const wchar_t kStepNames[][13] = {
+    L"folder",        // kFolder
+    L"rights",        // kRights
+    L"recovery",      // kRecovery
+    L"checks",        // kChecks
+    L"copy",          // kCopy
+    L"verification",  // kVerification
+    L"swap",          // kSwap
+    L"finish",        // kFinish
+    L"registration",  // kRegistration
+    L"emoji font",    // kEmojiFont
+    L"shortcuts",     // kShortcuts
 };
-const StepName kStepNames[] = {
-    {InstallStep::kFolder, L"folder"},
-    {InstallStep::kRights, L"rights"},
-    {InstallStep::kRecovery, L"recovery"},
-    {InstallStep::kChecks, L"checks"},
-    {InstallStep::kCopy, L"copy"},
-    {InstallStep::kVerification, L"verification"},
-    {InstallStep::kSwap, L"swap"},
-    {InstallStep::kFinish, L"finish"},
-    {InstallStep::kRegistration, L"registration"},
-    {InstallStep::kEmojiFont, L"emoji font"},
-    {InstallStep::kShortcuts, L"shortcuts"},
-};
+constexpr size_t kStepCount = sizeof kStepNames / sizeof kStepNames[0];
+static_assert(kStepCount == static_cast<size_t>(InstallStep::kShortcuts) + 1,
+              "a name for every step");
 
 }  // namespace
 
 const wchar_t* InstallStepName(InstallStep step) {
-  for (const StepName& name : kStepNames) {
-    if (name.step == step) return name.name;
-  }
-  return L"unnamed";
+  size_t index = static_cast<size_t>(step);
+  return index < kStepCount ? kStepNames[index] : L"unnamed";
 }

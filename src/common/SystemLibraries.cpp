@@ -23,7 +23,7 @@ namespace {
 enum Library { kShell32, kOle32, kComctl32, kLibraryCount };
 
 struct LibraryRow {
-  const wchar_t* name;
+  wchar_t name[13];  // in the row, not pointed to: the table needs no relocations
   // The manifest names this library's assembly. Loaded by name, the process's activation
   // context gives the side-by-side version 6 before any folder is searched; the system folder's
   // own file is version 5, which lacks the classes setup's window needs on Windows XP.
@@ -37,20 +37,20 @@ const LibraryRow kLibraries[kLibraryCount] = {
 
 struct FunctionRow {
   Library library;
-  const char* name;
-  void* pointer;  // the function pointer of `loaded` that receives the address
   bool required;  // false: missing on older Windows, and callers check the pointer
+  char name[21];  // in the row, as the library's name
+  void* pointer;  // the function pointer of `loaded` that receives the address
 };
 const FunctionRow kFunctions[] = {
-    {kShell32, "CommandLineToArgvW", &loaded::CommandLineToArgvW, true},
-    {kShell32, "SHFileOperationW", &loaded::SHFileOperationW, true},
-    {kShell32, "SHGetFolderPathW", &loaded::SHGetFolderPathW, true},
-    {kShell32, "SHGetKnownFolderPath", &loaded::SHGetKnownFolderPath, false},
-    {kOle32, "CoInitialize", &loaded::CoInitialize, true},
-    {kOle32, "CoUninitialize", &loaded::CoUninitialize, true},
-    {kOle32, "CoCreateInstance", &loaded::CoCreateInstance, true},
-    {kOle32, "CoTaskMemFree", &loaded::CoTaskMemFree, true},
-    {kComctl32, "InitCommonControlsEx", &loaded::InitCommonControlsEx, true},
+    {kShell32, true, "CommandLineToArgvW", &loaded::CommandLineToArgvW},
+    {kShell32, true, "SHFileOperationW", &loaded::SHFileOperationW},
+    {kShell32, true, "SHGetFolderPathW", &loaded::SHGetFolderPathW},
+    {kShell32, false, "SHGetKnownFolderPath", &loaded::SHGetKnownFolderPath},
+    {kOle32, true, "CoInitialize", &loaded::CoInitialize},
+    {kOle32, true, "CoUninitialize", &loaded::CoUninitialize},
+    {kOle32, true, "CoCreateInstance", &loaded::CoCreateInstance},
+    {kOle32, true, "CoTaskMemFree", &loaded::CoTaskMemFree},
+    {kComctl32, true, "InitCommonControlsEx", &loaded::InitCommonControlsEx},
 };
 
 using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);

@@ -22,32 +22,32 @@ enum class WrittenFor { kRegistration, kEmojiFont, kShortcuts };
 // A key below HKEY_LOCAL_MACHINE: `prefix`, then `name` and "\" `subkey` where given.
 struct MachineKey {
   WrittenFor writtenFor;
+  KeyUse use;
   const wchar_t* prefix;
   const wchar_t* name;
   const wchar_t* subkey;
-  KeyUse use;
 };
 
 // The keys the install writes values into, in the order it writes them. Keys it only passes
 // through on the way are checked where they are missing, as the parents a key is created below.
 const MachineKey kMachineKeys[] = {
-    {WrittenFor::kRegistration, kClassesPrefix, kProgId, nullptr, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClassesPrefix, kProgId, kDefaultIconKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClassesPrefix, kProgId, kOpenCommandKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, nullptr, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kOpenCommandKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kDefaultIconKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kCapabilitiesKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kFileAssociationsKey,
-     KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kStartMenuKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kUrlAssociationsKey,
-     KeyUse::kCreated},
-    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kInstallInfoKey, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kUninstallKeyPath, nullptr, nullptr, KeyUse::kCreated},
-    {WrittenFor::kRegistration, kRegisteredApplicationsPath, nullptr, nullptr,
-     KeyUse::kOpenedWhenPresent},
-    {WrittenFor::kEmojiFont, kFontsKeyPath, nullptr, nullptr, KeyUse::kOpenedWhenPresent},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, nullptr},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, kDefaultIconKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, kOpenCommandKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, nullptr},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, kOpenCommandKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, kDefaultIconKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, kCapabilitiesKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName,
+     kFileAssociationsKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, kStartMenuKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName,
+     kUrlAssociationsKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kClientKeyPrefix, kClientName, kInstallInfoKey},
+    {WrittenFor::kRegistration, KeyUse::kCreated, kUninstallKeyPath, nullptr, nullptr},
+    {WrittenFor::kRegistration, KeyUse::kOpenedWhenPresent, kRegisteredApplicationsPath, nullptr,
+     nullptr},
+    {WrittenFor::kEmojiFont, KeyUse::kOpenedWhenPresent, kFontsKeyPath, nullptr, nullptr},
 };
 
 // A folder the install adds files to.

@@ -53,6 +53,12 @@ enum class InstallStatus {
 
 // The result of a run. Nothing in it is borrowed.
 struct InstallResult {
+  // A constructor of its own, so that `InstallResult()` sets each member once, by its
+  // initialiser below, rather than zeroing the whole result (over a kilobyte) before that at
+  // every place that makes one. Constant, so that a static holder of a result (the window's
+  // run) still starts as constant data, with no code to run before the program starts.
+  constexpr InstallResult() {}
+
   InstallStatus status = InstallStatus::kSucceeded;
   InstallStep step = InstallStep::kFolder;  // where a failed run stopped
   TargetRefusal refusal = kTargetAccepted;  // with kRefused, and kUnfinished

@@ -65,32 +65,34 @@ class RunReporter {
 
 // The steps of a run, in their order; each returns its result.
 
-// What the recovery did, for the log: one note a piece of work.
+// What the recovery did, for the log: one note a piece of work, each after the same lead.
 void NoteRecovery(const RunPlan& plan, const RecoveryDone& done) {
   if (plan.observer.note == nullptr) return;
+  static const char kLead[] = "An earlier run of setup was ended part-way: ";
   const struct {
     bool done;
-    const wchar_t* text;
+    const char* text;
   } notes[] = {
       {done.newPutInPlace,
-       L"An earlier run of setup was ended part-way: the new install it had made complete was put "
-       L"in the install folder's place."},
+       "the new install it had made complete was put in the install folder's place."},
       {done.earlierPutBack,
-       L"An earlier run of setup was ended part-way: the earlier install it had set aside was put "
-       L"back in the install folder's place."},
+       "the earlier install it had set aside was put back in the install folder's place."},
       {done.stagedDeleted,
-       L"An earlier run of setup was ended part-way: the copy it had made beside the install "
-       L"folder, never put in place, was deleted."},
+       "the copy it had made beside the install folder, never put in place, was deleted."},
       {done.setAsideCleared,
-       L"An earlier run of setup was ended part-way: the earlier install it had set aside was "
-       L"cleared away, and the entries of yours in it were moved into the install."},
+       "the earlier install it had set aside was cleared away, and the entries of yours in it "
+       "were moved into the install."},
   };
   for (const auto& note : notes) {
-    if (note.done) plan.observer.note(plan.observer.context, note.text);
+    if (!note.done) continue;
+    WideText text(kLead);
+    text.Append(note.text);
+    plan.observer.note(plan.observer.context, text.Get());
   }
   const LeftEntry& left = done.left;
   if (!left.Any()) return;
-  WideText text("An earlier run of setup was ended part-way: setup could not delete or move \"");
+  WideText text(kLead);
+  text.Append("setup could not delete or move \"");
   text.Append(left.path);
   if (left.why == LeftEntry::kLink) {
     text.Append("\": it is a link, and setup never deletes or moves anything through a link.");
@@ -248,9 +250,9 @@ InstallResult AsFullDrive(const RunPlan& plan, const InstallResult& failed) {
 void NoteIgnoredRecordLines(const RunReporter& run, const EarlierInstall& earlier) {
   const NameList& lines = earlier.ignoredRecordLines;
   for (const wchar_t* line = lines.First(); line != nullptr; line = lines.Next(line)) {
-    WideText note(L"The earlier install's record names no plain top-level entry in the line \"");
+    WideText note("The earlier install's record names no plain top-level entry in the line \"");
     note.Append(line);
-    note.Append(L"\": the line is ignored.");
+    note.Append("\": the line is ignored.");
     run.Note(note.Get());
   }
 }

@@ -16,17 +16,15 @@ const wchar_t kLinkDescription[] = L"Quorvella Web Browser";
 const wchar_t kBrowserFileSuffix[] = L"\\chrome.exe";
 const wchar_t kLinkFileSuffix[] = L"\\Quorvella.lnk";
 
-// The browser's switches for the two modes. Each SetArguments call replaces the previous
-// arguments, so with both modes on the combined text is the one the links keep.
+// The browser's switches for the two modes: the Stillwren mode's alone, and both modes' in one
+// text, whose part after the Stillwren switch and its blank is the classic mode's alone.
 const wchar_t kStillwrenSwitch[] = L"--stillwren-quorvella";
-const wchar_t kClassicSwitches[] =
-    L"--classic-omnibox --classic-omnibox-border --compact-ui "
-    L"--disable-features=DownloadBubble,TabHoverCards,PowerBookmarksSidePanel "
-    L"--quorvella-tab-options=v60 --compact-tab-ui";
-const wchar_t kStillwrenAndClassicSwitches[] =
+const wchar_t kBothModesSwitches[] =
     L"--stillwren-quorvella --classic-omnibox --classic-omnibox-border --compact-ui "
     L"--disable-features=DownloadBubble,TabHoverCards,PowerBookmarksSidePanel "
     L"--quorvella-tab-options=v60 --compact-tab-ui";
+const wchar_t* const kClassicSwitches =
+    kBothModesSwitches + sizeof kStillwrenSwitch / sizeof(wchar_t);
 
 constexpr LinkFolders kCurrentUserFolders = {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS};
 constexpr LinkFolders kAllUsersFolders = {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS};
@@ -93,10 +91,10 @@ bool MayReplace(const PlannedLink& link) {
 void DescribeLink(IShellLinkW* link, const wchar_t* target, bool stillwrenMode, bool classicTheme) {
   link->SetPath(target);
   link->SetDescription(kLinkDescription);
-  if (stillwrenMode) link->SetArguments(kStillwrenSwitch);
   if (classicTheme) {
-    link->SetArguments(kClassicSwitches);
-    if (stillwrenMode) link->SetArguments(kStillwrenAndClassicSwitches);
+    link->SetArguments(stillwrenMode ? kBothModesSwitches : kClassicSwitches);
+  } else if (stillwrenMode) {
+    link->SetArguments(kStillwrenSwitch);
   }
 }
 

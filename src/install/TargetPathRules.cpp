@@ -71,7 +71,7 @@ wchar_t AsciiUpper(wchar_t c) {
 // Names Windows keeps for devices in every folder. `numbered` stems count only with one digit
 // after them: 0 to 9, or the superscripts one to three, which Windows takes as digits here.
 struct DeviceStem {
-  const wchar_t* stem;
+  wchar_t stem[4];  // in the row, not pointed to: the table needs no relocations
   bool numbered;
 };
 constexpr DeviceStem kDeviceStems[] = {
@@ -120,8 +120,9 @@ bool IsDotDot(const wchar_t* name, size_t length) {
 // The blanks and dots that Windows drops from the end of a path.
 bool IsDroppedAtEnd(wchar_t c) { return c == L'.' || c == L' '; }
 
-// The endings of the names setup works under beside an install folder.
-constexpr const wchar_t* kWorkNameEndings[] = {L".~new", L".~old", L".~setup"};
+// The endings of the names setup works under beside an install folder, held in the table, as
+// the device stems are.
+constexpr wchar_t kWorkNameEndings[][8] = {L".~new", L".~old", L".~setup"};
 
 bool EndsInWorkName(const wchar_t* name, size_t length) {
   for (const wchar_t* ending : kWorkNameEndings) {

@@ -20,29 +20,29 @@ enum class ValueSource {
 struct ValueRow {
   const wchar_t* subkey;
   const wchar_t* name;
-  ValueSource source;
   const wchar_t* text;
   FolderText folderText;
+  ValueSource source;  // beside `number`, so that the two share one pointer's room
   DWORD number;
 };
 
 constexpr ValueRow DefaultText(const wchar_t* subkey, const wchar_t* text) {
-  return {subkey, nullptr, ValueSource::kText, text, {nullptr, nullptr}, 0};
+  return {subkey, nullptr, text, {nullptr, nullptr}, ValueSource::kText, 0};
 }
 constexpr ValueRow DefaultFolderText(const wchar_t* subkey, FolderText folderText) {
-  return {subkey, nullptr, ValueSource::kFolderText, nullptr, folderText, 0};
+  return {subkey, nullptr, nullptr, folderText, ValueSource::kFolderText, 0};
 }
 constexpr ValueRow NamedText(const wchar_t* name, const wchar_t* text) {
-  return {nullptr, name, ValueSource::kText, text, {nullptr, nullptr}, 0};
+  return {nullptr, name, text, {nullptr, nullptr}, ValueSource::kText, 0};
 }
 constexpr ValueRow NamedFolderText(const wchar_t* name, FolderText folderText) {
-  return {nullptr, name, ValueSource::kFolderText, nullptr, folderText, 0};
+  return {nullptr, name, nullptr, folderText, ValueSource::kFolderText, 0};
 }
 constexpr ValueRow NamedFolder(const wchar_t* name) {
-  return {nullptr, name, ValueSource::kFolder, nullptr, {nullptr, nullptr}, 0};
+  return {nullptr, name, nullptr, {nullptr, nullptr}, ValueSource::kFolder, 0};
 }
 constexpr ValueRow NamedNumber(const wchar_t* name, DWORD number) {
-  return {nullptr, name, ValueSource::kNumber, nullptr, {nullptr, nullptr}, number};
+  return {nullptr, name, nullptr, {nullptr, nullptr}, ValueSource::kNumber, number};
 }
 
 // Largest capacity, in characters with the terminator, a folder text may be composed in.
