@@ -88,8 +88,10 @@ int RunUnixCommand(const std::string& shellCommand, unsigned long timeoutMs) {
     ADD_FAILURE() << "cannot start /bin/sh, error " << GetLastError();
     return -1;
   }
-  if (process.hThread != nullptr) CloseHandle(process.hThread);
-  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+  // Wine starts a Unix program without a process or thread handle of the caller's: it leaves
+  // hProcess null and hThread holding whatever its own stack held there, which can be the value
+  // of a live handle of this process (an event of a run that is at work). Closing it would close
+  // that handle, so neither is closed; the status file tells when the command has ended.
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (!IsFile(status)) {
     if (GetTickCount64() >= deadline) {
