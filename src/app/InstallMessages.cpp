@@ -5,6 +5,7 @@
 #include "app/StepNames.h"
 #include "common/BoundedString.h"
 #include "common/WideText.h"
+#include "install/TargetPathRules.h"
 
 namespace {
 
@@ -217,10 +218,10 @@ void ComposeIncomplete(const InstallResult& result, WideText* text) {
 // Why an entry stayed beside the folder, and what the user does about it before running setup
 // again.
 void AppendWhyLeft(const InstallResult& result, WideText* text) {
-  if (result.refusal == kTargetHoldsLink) {
+  if (result.leftBecause == LeftReason::kLink) {
     text->Append("It is a link, and setup never deletes or moves anything through a link. "
                  "Please move the link where you want it or delete it");
-  } else if (result.refusal == kTargetKeptEntryLeftAside) {
+  } else if (result.leftBecause == LeftReason::kNameTaken) {
     text->Append("It is an entry of yours, and its name in the install folder is taken, by "
                  "another entry there or by one of the browser's");
     AppendEntry(": \"", result.otherDetail, text);

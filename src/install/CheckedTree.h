@@ -31,6 +31,18 @@ struct LeftEntry {
   void Note(Reason reason, DWORD code, const wchar_t* entry, const wchar_t* inTheWay = nullptr);
 };
 
+// The part of the run whose delete or move left an entry.
+enum class LeftDuring {
+  kSwap,      // the install folder set aside, the staged install put in its place
+  kRecovery,  // what an ended run left beside the folder put right, before the checks
+  kFinish,    // the set-aside install cleared away after the swap
+};
+
+// The run's result for what a delete or move left: success when nothing. `detail` names the
+// entry left, `otherDetail` the entry in its way, `win32Error` is Windows' error. Where the
+// same entry left means another outcome to the user, the rule says why.
+InstallResult LeftResult(const LeftEntry& left, LeftDuring during);
+
 // A test's hook into renames (InstallObserver::renameFault): an error to fail the rename with,
 // or ERROR_SUCCESS.
 struct RenameHook {

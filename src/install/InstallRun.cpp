@@ -177,13 +177,7 @@ InstallResult Swap(RunPlan* plan) {
 InstallResult Finish(RunPlan* plan) {
   LeftEntry left =
       FinishReplacement(plan->target.path, plan->paths, plan->earlier.owned, plan->renameHook);
-  if (!left.Any()) return InstallResult();
-  InstallResult result = Win32Failure(left.error, InstallStatus::kUnfinished);
-  if (left.why == LeftEntry::kLink) result.refusal = kTargetHoldsLink;
-  if (left.why == LeftEntry::kNameTaken) result.refusal = kTargetKeptEntryLeftAside;
-  (void)bounded::Copy(result.detail, left.path);
-  (void)bounded::Copy(result.otherDetail, left.other);
-  return result;
+  return LeftResult(left, LeftDuring::kFinish);
 }
 
 // kPartlyInstalled when more could not be written than the `before` failures, naming the

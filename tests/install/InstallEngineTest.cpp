@@ -808,7 +808,7 @@ TEST_F(InstallEngineTest, LinksPutIntoTheEarlierInstallDuringTheCopyAreNeverFoll
   };
   RunSeen seen = RunWith(target, faults);
   EXPECT_EQ(seen.result.status, InstallStatus::kUnfinished) << Describe(seen.result);
-  EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+  EXPECT_EQ(seen.result.leftBecause, LeftReason::kLink) << Describe(seen.result);
   EXPECT_TRUE(links.Holds(seen.result.detail)) << Describe(seen.result);
   EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
