@@ -43,26 +43,28 @@ enum class LeftDuring {
 // same entry left means another outcome to the user, the rule says why.
 InstallResult LeftResult(const LeftEntry& left, LeftDuring during);
 
-// A test's hook into renames (InstallObserver::renameFault): an error to fail the rename with,
-// or ERROR_SUCCESS.
-struct RenameHook {
-  void* context = nullptr;
-  DWORD (*fault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
-};
-
 // How long an operation on entries that something holds is tried again, and the pause between
 // tries: a virus scanner or an indexer lets go of a new file within seconds.
 constexpr DWORD kInUseRetryMs = 5000;
 constexpr DWORD kInUsePauseMs = 250;
 
+// A test's hooks into the renames and deletes of a run: an error to fail a rename with, or
+// ERROR_SUCCESS (InstallObserver::renameFault), and how long held entries are tried again
+// (InstallObserver::inUseRetryMs).
+struct RenameHook {
+  void* context = nullptr;
+  DWORD (*fault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+  DWORD retryMs = kInUseRetryMs;
+};
+
 // Runs `operation` (returning a LeftEntry) until it leaves nothing, or leaves something waiting
-// cannot clear, or kInUseRetryMs have passed.
+// cannot clear, or `retryMs` have passed.
 template <typename Operation>
-LeftEntry RetryWhileInUse(Operation operation) {
+LeftEntry RetryWhileInUse(Operation operation, DWORD retryMs = kInUseRetryMs) {
   DWORD start = GetTickCount();
   for (;;) {
     LeftEntry left = operation();
-    if (!left.MayPass() || GetTickCount() - start >= kInUseRetryMs) return left;
+    if (!left.MayPass() || GetTickCount() - start >= retryMs) return left;
     Sleep(kInUsePauseMs);
   }
 }

@@ -53,6 +53,9 @@ struct InstallObserver {
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.
   DWORD (*renameFault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+  // For tests: how long, in milliseconds, the swap, the finish and the recovery try again an
+  // entry that something holds; 0 for the run's own time (seconds, for a scanner to let go).
+  DWORD inUseRetryMs = 0;
   // For tests: called on the run's thread once the shell copy has returned, while the copy's
   // monitor still sends `progress` (for a copy big enough to be monitored). A test may hold the
   // run here to see the bar follow the copy, whatever the speed of the machine.

@@ -103,7 +103,8 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
     }
     if (back != nullptr) {
       LeftEntry moved = RetryWhileInUse(
-          [&]() { return RenameChecked(back, backFinal, target.path, false, hook); });
+          [&]() { return RenameChecked(back, backFinal, target.path, false, hook); },
+          hook.retryMs);
       if (moved.Any()) return RecoveryLeft(moved, done);
       if (back == paths.staged) {
         done->newPutInPlace = true;
@@ -119,7 +120,7 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
   }
 
   LeftEntry left = RetryWhileInUse(
-      [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); });
+      [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); }, hook.retryMs);
   if (left.Any()) return RecoveryLeft(left, done);
   done->stagedDeleted = stagedThere;
   if (setAsideThere) {

@@ -11,7 +11,8 @@ constexpr int kFinishPasses = 3;
 
 LeftEntry RenameFolder(const wchar_t* from, const wchar_t* fromFinal, const wchar_t* to,
                        const RenameHook& hook) {
-  return RetryWhileInUse([&]() { return RenameChecked(from, fromFinal, to, false, hook); });
+  return RetryWhileInUse([&]() { return RenameChecked(from, fromFinal, to, false, hook); },
+                         hook.retryMs);
 }
 
 // Where the marker and the set-aside install do not tell (an install from before records set
@@ -137,5 +138,6 @@ LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& pa
   RecordReading record;
   ReadInstallRecord(installFolder, &record);
   const NameList& claimed = record.names;
-  return RetryWhileInUse([&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); });
+  return RetryWhileInUse(
+      [&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); }, hook.retryMs);
 }

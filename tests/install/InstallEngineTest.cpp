@@ -57,7 +57,13 @@ struct RunFaults {
   // Holds the run once the shell copy has returned, before the copy's monitor stops, until the
   // monitor has reported a position of the copy (RunSeen::copyPositionWhileHeld).
   bool holdTheCopyForTheBar = false;
+  // How long the run tries again an entry something holds; 0 for the run's own seconds. A case
+  // held for good sets a short time, so that it ends in a moment rather than wait them out.
+  DWORD inUseRetryMs = 0;
 };
+
+// The time a case held for good gives the run: a few tries, well under the run's own.
+constexpr DWORD kShortRetryMs = 600;
 
 struct RunContext {
   RunSeen* seen;
@@ -235,6 +241,7 @@ class InstallEngineTest : public testing::Test {
     observer.stepStarting = StepStarting;
     observer.renameFault = RenameFault;
     observer.copyReturned = CopyReturned;
+    if (faults != nullptr) observer.inUseRetryMs = faults->inUseRetryMs;
     seen.result = RunInstall(request, observer);
     return seen;
   }
@@ -875,6 +882,7 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     std::wstring heldPath = target + L".~old\\" + held;
     std::unique_ptr<HeldFile> holder;
     RunFaults faults;
+    faults.inUseRetryMs = kShortRetryMs;
     faults.atStep = [&](InstallStep step) {
       if (step == InstallStep::kFinish) holder.reset(new HeldFile(heldPath, GENERIC_READ, 0));
     };
@@ -886,7 +894,9 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     EXPECT_TRUE(IsFile(heldPath)) << "the held file is where it was";
     EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames()) << "the new install is in place";
     // Held still, the next run's recovery names it, and the log says why.
-    RunSeen again = Run(target);
+    RunFaults stillHeld;
+    stillHeld.inUseRetryMs = kShortRetryMs;
+    RunSeen again = RunWith(target, stillHeld);
     EXPECT_EQ(again.result.status, InstallStatus::kInUse) << Describe(again.result);
     EXPECT_EQ(std::wstring(again.result.detail), heldPath);
     ASSERT_FALSE(again.notes.empty());
@@ -919,6 +929,7 @@ TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInsta
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
 
   RunFaults forGood;
+  forGood.inUseRetryMs = kShortRetryMs;
   forGood.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
     return from == target ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
   };
@@ -929,6 +940,7 @@ TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInsta
   everything.ExpectUnchanged("the test folder");
 
   RunFaults noWayBack;
+  noWayBack.inUseRetryMs = kShortRetryMs;
   noWayBack.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
     return from == staged || from == aside ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
   };
