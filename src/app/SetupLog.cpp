@@ -50,12 +50,6 @@ const ExitCodeMeaning kExitCodeMeanings[] = {
 const char kAnotherSetupMeaning[] =
     "another run of setup is installing into the same folder, retry later";
 
-bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
-
-bool IsDriveLetter(wchar_t character) {
-  return (character >= L'A' && character <= L'Z') || (character >= L'a' && character <= L'z');
-}
-
 // "\\.\" names a device. "\\?\" and "\??\" hand the rest to the system as it is, which names a
 // device too unless a drive ("X:\") or a share ("UNC\") follows.
 bool NamesDevice(const wchar_t* path) {
@@ -105,28 +99,16 @@ bool StartsAsSetupLog(HANDLE file) {
   return true;
 }
 
-bool EndsWithNoCase(const wchar_t* text, size_t length, const wchar_t* end) {
-  size_t endLength = wcslen(end);
-  return length >= endLength &&
-         SameTextNoCase(text + length - endLength, end, endLength);
-}
-
 // True when the path names a file setup takes for its own: one with the install record's name,
 // or one in or beside an install folder under the names setup works with there.
 bool NamesSetupsOwnFile(const wchar_t* path) {
-  const wchar_t* component = path;
-  for (const wchar_t* at = path;; ++at) {
-    if (*at != L'\0' && !IsSeparator(*at)) continue;
-    size_t length = static_cast<size_t>(at - component);
-    for (const wchar_t* name : {L".~setup", L".~new", L".~old"}) {
-      if (EndsWithNoCase(component, length, name)) return true;
-    }
-    if (*at == L'\0') {
-      return length == wcslen(kInstallRecordName) &&
-             SameTextNoCase(component, kInstallRecordName, length);
-    }
-    component = at + 1;
+  if (NamesSetupWorkFolder(path)) return true;
+  const wchar_t* name = path;
+  for (const wchar_t* at = path; *at != L'\0'; ++at) {
+    if (IsSeparator(*at)) name = at + 1;
   }
+  size_t length = wcslen(name);
+  return length == wcslen(kInstallRecordName) && SameTextNoCase(name, kInstallRecordName, length);
 }
 
 // True when `path` lies inside `folder` (may be null: nothing does), by final path.

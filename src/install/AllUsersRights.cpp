@@ -30,7 +30,9 @@ struct MachineKey {
 
 // The keys the install writes values into, in the order it writes them. Keys it only passes
 // through on the way are checked where they are missing, as the parents a key is created below.
-const MachineKey kMachineKeys[] = {
+// The class and client subkeys are tied to the lists the registration writer is checked against
+// (RegistryLayout.h) below.
+constexpr MachineKey kMachineKeys[] = {
     {WrittenFor::kRegistration, kClassesPrefix, kProgId, nullptr, KeyUse::kCreated},
     {WrittenFor::kRegistration, kClassesPrefix, kProgId, kDefaultIconKey, KeyUse::kCreated},
     {WrittenFor::kRegistration, kClassesPrefix, kProgId, kOpenCommandKey, KeyUse::kCreated},
@@ -49,6 +51,36 @@ const MachineKey kMachineKeys[] = {
      KeyUse::kOpenedWhenPresent},
     {WrittenFor::kEmojiFont, kFontsKeyPath, nullptr, nullptr, KeyUse::kOpenedWhenPresent},
 };
+
+// Whether `subkey` names the key `key` or one on its path.
+constexpr bool IsSameOrOnPathTo(const wchar_t* subkey, const wchar_t* key) {
+  size_t length = 0;
+  while (subkey[length] != L'\0' && subkey[length] == key[length]) ++length;
+  return subkey[length] == L'\0' && (key[length] == L'\0' || key[length] == L'\\');
+}
+
+// Whether the table checks each key of `list` below `prefix`'s keys, itself or as one on the
+// path to a key it checks, and checks no subkey there that `list` does not name.
+template <size_t N>
+constexpr bool ChecksExactly(const wchar_t* prefix, const wchar_t* const (&list)[N]) {
+  for (const wchar_t* listed : list) {
+    bool checked = false;
+    for (const MachineKey& key : kMachineKeys) {
+      checked = checked || (key.subkey != nullptr && key.prefix == prefix &&
+                            IsSameOrOnPathTo(listed, key.subkey));
+    }
+    if (!checked) return false;
+  }
+  for (const MachineKey& key : kMachineKeys) {
+    if (key.subkey != nullptr && key.prefix == prefix && !Lists(list, key.subkey)) return false;
+  }
+  return true;
+}
+
+static_assert(ChecksExactly(kClientKeyPrefix, kClientSubkeys),
+              "check the rights to every client subkey the registration creates");
+static_assert(ChecksExactly(kClassesPrefix, kClassSubkeys),
+              "check the rights to every class subkey the registration creates");
 
 // A folder the install adds files to.
 enum class FolderKind { kFonts, kLinkDesktop, kLinkPrograms };

@@ -24,6 +24,14 @@ TargetRefusal CheckTargetText(const wchar_t* target);
 // of setup's work names, in any case.
 bool NamesSetupWorkFolder(const wchar_t* path);
 
+// True for the characters that separate the parts of a path.
+inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// True for the letters a drive may have.
+inline bool IsDriveLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
 // Normalises an absolute path for comparison: "/" becomes "\", repeated separators collapse,
 // `.` and `..` components are resolved (never above the root), trailing dots and blanks of each
 // component are dropped as Windows drops them, and no trailing separator remains. The root is
