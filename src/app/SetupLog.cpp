@@ -1,6 +1,7 @@
 #include "app/SetupLog.h"
 
 #include "app/ExitCode.h"
+#include "app/RecoveryNotes.h"
 #include "app/StepNames.h"
 #include "common/WindowsVersion.h"
 #include "common/Handles.h"
@@ -387,6 +388,8 @@ void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
 }
 
 void LogNote(void*, const wchar_t* text) { LogLine(text); }
+
+void LogRecovered(void*, const RecoveryDone& done) { NoteRecovery(done, LogNote, nullptr); }
 
 void LogWriteFailed(void*, const wchar_t* what, DWORD error) {
   if (!g_lockMade) return;

@@ -65,51 +65,10 @@ class RunReporter {
 
 // The steps of a run, in their order; each returns its result.
 
-// What the recovery did, for the log: one note a piece of work.
-void NoteRecovery(const RunPlan& plan, const RecoveryDone& done) {
-  if (plan.observer.note == nullptr) return;
-  const struct {
-    bool done;
-    const wchar_t* text;
-  } notes[] = {
-      {done.newPutInPlace,
-       L"An earlier run of setup was ended part-way: the new install it had made complete was put "
-       L"in the install folder's place."},
-      {done.earlierPutBack,
-       L"An earlier run of setup was ended part-way: the earlier install it had set aside was put "
-       L"back in the install folder's place."},
-      {done.stagedDeleted,
-       L"An earlier run of setup was ended part-way: the copy it had made beside the install "
-       L"folder, never put in place, was deleted."},
-      {done.setAsideCleared,
-       L"An earlier run of setup was ended part-way: the earlier install it had set aside was "
-       L"cleared away, and the entries of yours in it were moved into the install."},
-  };
-  for (const auto& note : notes) {
-    if (note.done) plan.observer.note(plan.observer.context, note.text);
-  }
-  const LeftEntry& left = done.left;
-  if (!left.Any()) return;
-  WideText text("An earlier run of setup was ended part-way: setup could not delete or move \"");
-  text.Append(left.path);
-  if (left.why == LeftEntry::kLink) {
-    text.Append("\": it is a link, and setup never deletes or moves anything through a link.");
-  } else if (left.why == LeftEntry::kNameTaken) {
-    text.Append("\": its name is taken by \"");
-    text.Append(left.other);
-    text.Append("\".");
-  } else {
-    text.Append("\": Windows reported error ");
-    text.AppendDecimal(left.error);
-    text.Append(".");
-  }
-  plan.observer.note(plan.observer.context, text.Get());
-}
-
 InstallResult Recover(RunPlan* plan) {
   RecoveryDone done;
   InstallResult result = RecoverEndedRun(plan->target, plan->paths, plan->renameHook, &done);
-  NoteRecovery(*plan, done);
+  if (plan->observer.recovered != nullptr) plan->observer.recovered(plan->observer.context, done);
   if (!result.Succeeded()) return result;
   // The install folder may exist now where it did not.
   DWORD error = ResolveTarget(plan->request.targetFolder, &plan->target);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ExitCode.h"
+#include "app/RecoveryNotes.h"
 #include "app/InstallMessages.h"
 #include "common/Handles.h"
 #include "install/InstallRun.h"
@@ -238,6 +239,9 @@ class InstallEngineTest : public testing::Test {
     observer.context = &context;
     observer.progress = RecordProgress;
     observer.note = RecordNote;
+    observer.recovered = [](void* run, const RecoveryDone& done) {
+      NoteRecovery(done, RecordNote, run);
+    };
     observer.stepStarting = StepStarting;
     observer.renameFault = RenameFault;
     observer.copyReturned = CopyReturned;
