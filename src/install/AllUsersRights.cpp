@@ -162,31 +162,23 @@ bool CheckFolder(const Folder& folder, RightsCheck& check) {
 
 // The folder the install makes its work folders in and renames the install folder in: the one
 // that holds the install folder, or the deepest above it that exists (the install makes the
-// folders below it).
-bool CheckInstallFolderParent(const wchar_t* targetFolder, RightsCheck& check) {
-  wchar_t normalized[MAX_PATH];
-  if (targetFolder == nullptr || !NormalizeAbsolutePath(targetFolder, normalized, MAX_PATH)) {
-    return check.Decide(ERROR_BAD_PATHNAME, targetFolder != nullptr ? targetFolder : L"");
+// folders below it), as the run resolved it.
+bool CheckInstallFolderParent(const ResolvedTarget& target, RightsCheck& check) {
+  size_t length = ParentLength(target.path, target.length);
+  if (target.existingLength < length) length = target.existingLength;
+  wchar_t folder[MAX_PATH];
+  if (length == 0 || !OpenablePrefix(target.path, length, folder, MAX_PATH)) {
+    return check.Decide(ERROR_PATH_NOT_FOUND, target.path);
   }
-  wchar_t folder[MAX_PATH] = {};
-  for (size_t length = ParentLength(normalized, wcslen(normalized)); length > 0;
-       length = ParentLength(normalized, length)) {
-    bool isRoot = false;
-    if (!OpenablePrefix(normalized, length, folder, MAX_PATH, &isRoot)) break;
-    DWORD attributes = GetFileAttributesW(folder);
-    bool isFolder =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (isFolder || isRoot) return check.Decide(CheckFolderWriteAccess(folder), folder);
-  }
-  return check.Decide(ERROR_PATH_NOT_FOUND, folder[0] != L'\0' ? folder : normalized);
+  return check.Decide(CheckFolderWriteAccess(folder), folder);
 }
 
 }  // namespace
 
-AllUsersRights CheckAllUsersRights(const InstallRequest& request) {
+AllUsersRights CheckAllUsersRights(const InstallRequest& request, const ResolvedTarget& target) {
   RightsCheck check;
   if (request.perUser) return check.Result();
-  if (!CheckInstallFolderParent(request.targetFolder, check)) return check.Result();
+  if (!CheckInstallFolderParent(target, check)) return check.Result();
   for (const MachineKey& key : kMachineKeys) {
     if (IsWritten(request, key.writtenFor) && !CheckKey(key, check)) return check.Result();
   }

@@ -153,7 +153,7 @@ InstallResult WritesResult(const RunPlan& plan, unsigned before) {
 // For all users: whether this run may write what such an install writes, before anything
 // changes.
 InstallResult CheckRights(RunPlan* plan) {
-  AllUsersRights rights = CheckAllUsersRights(plan->request);
+  AllUsersRights rights = CheckAllUsersRights(plan->request, plan->target);
   if (rights.Allowed()) return InstallResult();
   InstallResult result = Win32Failure(rights.error, InstallStatus::kNeedsAdministrator);
   (void)bounded::Copy(result.detail, rights.place);
