@@ -639,11 +639,14 @@ TEST_F(InstallEngineTest, AProgramOfTheEarlierInstallRunningStopsTheRunUntilItEn
   ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
 }
 
-// Links: one in the earlier install (to a folder or to a file, at the top or deep inside) is
-// refused by name; a folder that is a link is refused. What they point to stays.
+// Links: one in the earlier install (to a folder or to a file, at the top, deep inside, or in
+// place of a payload file) is refused by name; a folder that is a link is refused. What they
+// point to stays, and so does the earlier install. (The end-to-end test shows one of them in its
+// box and exit code.)
 TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefused) {
   std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
   WriteTextFile(root_ + L"\\outside\\folder\\keep.txt", "the user's");
+  WriteTextFile(root_ + L"\\outside\\folder\\sub\\deep.txt", "the user's too");
   WriteTextFile(root_ + L"\\outside\\file.txt", "the user's");
   const struct {
     const wchar_t* entry;
@@ -652,13 +655,25 @@ TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefuse
       {L"Linked Folder", L"\\outside\\folder"},
       {L"linked.txt", L"\\outside\\file.txt"},
       {L"132.0.6834.226\\Locales\\linked", L"\\outside\\folder"},
+      {L"132.0.6834.226\\resources.pak", L"\\outside\\file.txt"},
   };
   for (const auto& link : links) {
     SCOPED_TRACE(Narrow(link.entry));
-    ScopedLink made(target + L"\\" + link.entry, root_ + link.pointsTo);
-    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
-    EXPECT_EQ(std::wstring(seen.result.detail), link.entry);
+    const std::wstring path = target + L"\\" + link.entry;
+    const std::wstring aside = path + L".aside";
+    bool replaced = IsFile(path);
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(path.c_str(), aside.c_str()));
+    }
+    {
+      ScopedLink made(path, root_ + link.pointsTo);
+      RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+      EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+      EXPECT_EQ(std::wstring(seen.result.detail), link.entry);
+    }
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(aside.c_str(), path.c_str()));
+    }
   }
 
   ScopedLink linkedInstall(root_ + L"\\Linked Install", target);
@@ -666,19 +681,43 @@ TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefuse
   EXPECT_EQ(seen.result.refusal, kTargetIsLink) << Describe(seen.result);
 }
 
-// The payload folder under other names: another drive letter for the distribution, a link to
-// it. By final path and file identity each is the payload, the current directory or a folder
-// holding them.
+// The payload folder and the current directory under other names: another drive letter for the
+// distribution or for a folder above it, a link to it. By final path and file identity each is
+// the payload, the current directory or a folder holding them; the other drive's root is a
+// root. (Under Wine a folder that a drive letter maps is that drive's root by its final path,
+// whatever name opened it, so each drive is mapped on its own. The end-to-end test shows one of
+// them in its box and exit code.)
 TEST_F(InstallEngineTest, TheDistributionUnderOtherNamesIsRefused) {
-  ScopedDriveAlias alias(L'W', distribution_.folder);
-  ASSERT_TRUE(alias.Ready());
-  ScopedLink link(root_ + L"\\dist-link", distribution_.folder);
-  for (const std::wstring& target :
-       {alias.Root() + L"\\Quorvella", alias.Root() + L"\\Quorvella\\inside",
-        root_ + L"\\dist-link\\Quorvella"}) {
+  auto ExpectRefusedAs = [this](const std::wstring& target, TargetRefusal refusal) {
     SCOPED_TRACE(Narrow(target));
     RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetSetupFolder) << Describe(seen.result);
+    EXPECT_EQ(seen.result.refusal, refusal) << Describe(seen.result);
+  };
+  {
+    ScopedDriveAlias alias(L'W', distribution_.folder);
+    ASSERT_TRUE(alias.Ready());
+    for (const std::wstring& target :
+         {alias.Root() + L"\\Quorvella", alias.Root() + L"\\Quorvella\\inside",
+          alias.Root() + L"\\Quorvella\\132.0.6834.226"}) {
+      ExpectRefusedAs(target, kTargetSetupFolder);
+    }
+    ExpectRefusedAs(alias.Root() + L"\\", kTargetRoot);
+  }
+  {
+    // The folder that holds the test's folder, under another letter: the test's folder and
+    // the distribution in it under another name.
+    const size_t name = root_.find_last_of(L'\\');
+    ScopedDriveAlias alias(L'O', root_.substr(0, name));
+    ASSERT_TRUE(alias.Ready());
+    const std::wstring above = alias.Root() + root_.substr(name);
+    ASSERT_TRUE(IsFile(above + L"\\dist\\Quorvella\\chrome.exe"));
+    for (const std::wstring& target : {above + L"\\dist\\Quorvella", above + L"\\dist", above}) {
+      ExpectRefusedAs(target, kTargetSetupFolder);
+    }
+  }
+  ScopedLink link(root_ + L"\\dist-link", distribution_.folder);
+  for (const std::wstring& target : {root_ + L"\\dist-link\\Quorvella", root_ + L"\\dist-link"}) {
+    ExpectRefusedAs(target, kTargetSetupFolder);
   }
 }
 
