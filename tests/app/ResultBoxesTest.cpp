@@ -357,8 +357,7 @@ TEST(ResultBoxesTest, EveryRefusalAndEveryStatusHasItsTextAndExitCode) {
     std::wstring reason = text.substr(0, text.find(L'\n'));
     size_t lead = reason.find(L"\": ");
     if (lead != std::wstring::npos) reason.erase(0, lead + 3);
-    EXPECT_GT(reason.size(), 1u) << Narrow(text);
-    EXPECT_EQ(reason.back(), L'.') << Narrow(text);
+    EXPECT_TRUE(reason.size() > 1 && reason.back() == L'.') << "no reason: " << Narrow(text);
   }
 
   const struct {
