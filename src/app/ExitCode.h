@@ -52,7 +52,7 @@ inline ExitCode UnattendedExitCode(const InstallResult& result) {
     case InstallStatus::kPartlyInstalled: return kExitPartlyInstalled;
     case InstallStatus::kUnfinished:
     case InstallStatus::kNotSwapped:
-      return result.refusal == kTargetAccepted && IsInUseError(result.win32Error)
+      return result.leftBecause == LeftReason::kError && IsInUseError(result.win32Error)
                  ? kExitInUse
                  : kExitUnattendedFailed;
   }

@@ -5,6 +5,8 @@
 #include "app/StepNames.h"
 #include "common/BoundedString.h"
 #include "common/WideText.h"
+#include "install/TargetPathRules.h"
+#include "install/WorkNames.h"
 
 namespace {
 
@@ -56,7 +58,8 @@ const RefusalReason kRefusalReasons[] = {
      "a folder name in it (such as CON, NUL or COM1) is the name of a device."},
     {kTargetIsLink, RefusalEnd::kChooseAnother, "it is a link to another folder."},
     {kTargetSetupWorkName, RefusalEnd::kChooseAnother,
-     "a folder name in it ends with .~new, .~old or .~setup. Setup makes folders of those "
+     "a folder name in it ends with " SETUP_STAGED_SUFFIX ", " SETUP_SET_ASIDE_SUFFIX " or " SETUP_MARKER_SUFFIX
+     ". Setup makes folders of those "
      "names beside an install folder for its own work and deletes or replaces them, so no "
      "install folder may be one of them or lie inside one."},
     {kTargetNoSuchDrive, RefusalEnd::kChooseAnother,
@@ -70,8 +73,9 @@ const RefusalReason kRefusalReasons[] = {
      "it holds an entry of your own that the new install would replace. Setup keeps what you "
      "put into the install folder; please move or rename the entry."},
     {kTargetWorkFolderInTheWay, RefusalEnd::kMendFirst,
-     "setup works under names beside it (the folder's name followed by .~setup, .~new or "
-     ".~old), and something setup did not make has one of them. Please move or rename it."},
+     "setup works under names beside it (the folder's name followed by " SETUP_MARKER_SUFFIX
+     ", " SETUP_STAGED_SUFFIX " or " SETUP_SET_ASIDE_SUFFIX "), and something setup did not "
+     "make has one of them. Please move or rename it."},
     {kTargetRecordUnreadable, RefusalEnd::kMendFirst,
      "the record in which setup lists what it installed there cannot be read, so setup cannot "
      "tell your files from the browser's and changes nothing. Please restore the record, or "
@@ -79,7 +83,8 @@ const RefusalReason kRefusalReasons[] = {
     {kTargetNotSetupsInstall, RefusalEnd::kMendFirst,
      "an earlier run of setup was ended while it replaced the install there, and the folder "
      "now holds something setup did not make. Setup keeps both installs beside it (the "
-     "folder's name followed by .~new and .~old). Please move the folder away."},
+     "folder's name followed by " SETUP_STAGED_SUFFIX " and " SETUP_SET_ASIDE_SUFFIX
+     "). Please move the folder away."},
     {kTargetKeptEntryLeftAside, RefusalEnd::kMendFirst,
      "an earlier run of setup set an entry of yours aside, and its name in the install folder "
      "is taken, by another entry there or by one of the browser's. Please move the entry of "
@@ -217,10 +222,10 @@ void ComposeIncomplete(const InstallResult& result, WideText* text) {
 // Why an entry stayed beside the folder, and what the user does about it before running setup
 // again.
 void AppendWhyLeft(const InstallResult& result, WideText* text) {
-  if (result.refusal == kTargetHoldsLink) {
+  if (result.leftBecause == LeftReason::kLink) {
     text->Append("It is a link, and setup never deletes or moves anything through a link. "
                  "Please move the link where you want it or delete it");
-  } else if (result.refusal == kTargetKeptEntryLeftAside) {
+  } else if (result.leftBecause == LeftReason::kNameTaken) {
     text->Append("It is an entry of yours, and its name in the install folder is taken, by "
                  "another entry there or by one of the browser's");
     AppendEntry(": \"", result.otherDetail, text);

@@ -62,6 +62,7 @@ void InstallWorker::ThreadMain(void* parameter) {
   observer.progress = OnProgress;
   observer.stepEnded = LogStepEnded;
   observer.note = LogNote;
+  observer.recovered = LogRecovered;
   observer.endLog = EndSetupLog;
   observer.writeFailed = LogWriteFailed;
   if (g_copyReturnedHook != nullptr) observer.copyReturned = OnCopyReturned;

@@ -1,6 +1,7 @@
 #include "app/SetupLog.h"
 
 #include "app/ExitCode.h"
+#include "app/RecoveryNotes.h"
 #include "app/StepNames.h"
 #include "common/WindowsVersion.h"
 #include "common/Handles.h"
@@ -49,12 +50,6 @@ const ExitCodeMeaning kExitCodeMeanings[] = {
 // Code 3's other cause.
 const char kAnotherSetupMeaning[] =
     "another run of setup is installing into the same folder, retry later";
-
-bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
-
-bool IsDriveLetter(wchar_t character) {
-  return (character >= L'A' && character <= L'Z') || (character >= L'a' && character <= L'z');
-}
 
 // "\\.\" names a device. "\\?\" and "\??\" hand the rest to the system as it is, which names a
 // device too unless a drive ("X:\") or a share ("UNC\") follows.
@@ -391,6 +386,8 @@ void LogStepEnded(void*, InstallStep step, bool succeeded, DWORD milliseconds) {
 }
 
 void LogNote(void*, const wchar_t* text) { LogLine(text); }
+
+void LogRecovered(void*, const RecoveryDone& done) { NoteRecovery(done, LogNote, nullptr); }
 
 void LogWriteFailed(void*, const wchar_t* what, DWORD error) {
   if (!g_lockMade) return;

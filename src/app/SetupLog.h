@@ -52,6 +52,12 @@ void LogStepEnded(void* context, InstallStep step, bool succeeded, DWORD millise
 // A note of an install run in words; fits InstallObserver::note (the context is not used).
 void LogNote(void* context, const wchar_t* text);
 
+struct RecoveryDone;
+
+// What the recovery of an ended run did, in words; fits InstallObserver::recovered (the context
+// is not used).
+void LogRecovered(void* context, const RecoveryDone& done);
+
 // A key, value or file an install run could not write, with the error; fits
 // InstallObserver::writeFailed (the context is not used).
 void LogWriteFailed(void* context, const wchar_t* what, DWORD error);

@@ -119,6 +119,7 @@ int RunUnattended(const CommandLineOptions& options, const wchar_t* folder) {
   InstallObserver observer;
   observer.stepEnded = LogStepEnded;
   observer.note = LogNote;
+  observer.recovered = LogRecovered;
   observer.endLog = EndSetupLog;
   observer.writeFailed = LogWriteFailed;
   InstallResult result = RunInstall(request, observer);

@@ -30,7 +30,9 @@ struct MachineKey {
 
 // The keys the install writes values into, in the order it writes them. Keys it only passes
 // through on the way are checked where they are missing, as the parents a key is created below.
-const MachineKey kMachineKeys[] = {
+// The class and client subkeys are tied to the lists the registration writer is checked against
+// (RegistryLayout.h) below.
+constexpr MachineKey kMachineKeys[] = {
     {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, nullptr},
     {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, kDefaultIconKey},
     {WrittenFor::kRegistration, KeyUse::kCreated, kClassesPrefix, kProgId, kOpenCommandKey},
@@ -49,6 +51,36 @@ const MachineKey kMachineKeys[] = {
      nullptr},
     {WrittenFor::kEmojiFont, KeyUse::kOpenedWhenPresent, kFontsKeyPath, nullptr, nullptr},
 };
+
+// Whether `subkey` names the key `key` or one on its path.
+constexpr bool IsSameOrOnPathTo(const wchar_t* subkey, const wchar_t* key) {
+  size_t length = 0;
+  while (subkey[length] != L'\0' && subkey[length] == key[length]) ++length;
+  return subkey[length] == L'\0' && (key[length] == L'\0' || key[length] == L'\\');
+}
+
+// Whether the table checks each key of `list` below `prefix`'s keys, itself or as one on the
+// path to a key it checks, and checks no subkey there that `list` does not name.
+template <size_t N>
+constexpr bool ChecksExactly(const wchar_t* prefix, const wchar_t* const (&list)[N]) {
+  for (const wchar_t* listed : list) {
+    bool checked = false;
+    for (const MachineKey& key : kMachineKeys) {
+      checked = checked || (key.subkey != nullptr && key.prefix == prefix &&
+                            IsSameOrOnPathTo(listed, key.subkey));
+    }
+    if (!checked) return false;
+  }
+  for (const MachineKey& key : kMachineKeys) {
+    if (key.subkey != nullptr && key.prefix == prefix && !Lists(list, key.subkey)) return false;
+  }
+  return true;
+}
+
+static_assert(ChecksExactly(kClientKeyPrefix, kClientSubkeys),
+              "check the rights to every client subkey the registration creates");
+static_assert(ChecksExactly(kClassesPrefix, kClassSubkeys),
+              "check the rights to every class subkey the registration creates");
 
 // A folder the install adds files to.
 enum class FolderKind { kFonts, kLinkDesktop, kLinkPrograms };
@@ -130,31 +162,23 @@ bool CheckFolder(const Folder& folder, RightsCheck& check) {
 
 // The folder the install makes its work folders in and renames the install folder in: the one
 // that holds the install folder, or the deepest above it that exists (the install makes the
-// folders below it).
-bool CheckInstallFolderParent(const wchar_t* targetFolder, RightsCheck& check) {
-  wchar_t normalized[MAX_PATH];
-  if (targetFolder == nullptr || !NormalizeAbsolutePath(targetFolder, normalized, MAX_PATH)) {
-    return check.Decide(ERROR_BAD_PATHNAME, targetFolder != nullptr ? targetFolder : L"");
+// folders below it), as the run resolved it.
+bool CheckInstallFolderParent(const ResolvedTarget& target, RightsCheck& check) {
+  size_t length = ParentLength(target.path, target.length);
+  if (target.existingLength < length) length = target.existingLength;
+  wchar_t folder[MAX_PATH];
+  if (length == 0 || !OpenablePrefix(target.path, length, folder, MAX_PATH)) {
+    return check.Decide(ERROR_PATH_NOT_FOUND, target.path);
   }
-  wchar_t folder[MAX_PATH] = {};
-  for (size_t length = ParentLength(normalized, wcslen(normalized)); length > 0;
-       length = ParentLength(normalized, length)) {
-    bool isRoot = false;
-    if (!OpenablePrefix(normalized, length, folder, MAX_PATH, &isRoot)) break;
-    DWORD attributes = GetFileAttributesW(folder);
-    bool isFolder =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (isFolder || isRoot) return check.Decide(CheckFolderWriteAccess(folder), folder);
-  }
-  return check.Decide(ERROR_PATH_NOT_FOUND, folder[0] != L'\0' ? folder : normalized);
+  return check.Decide(CheckFolderWriteAccess(folder), folder);
 }
 
 }  // namespace
 
-AllUsersRights CheckAllUsersRights(const InstallRequest& request) {
+AllUsersRights CheckAllUsersRights(const InstallRequest& request, const ResolvedTarget& target) {
   RightsCheck check;
   if (request.perUser) return check.Result();
-  if (!CheckInstallFolderParent(request.targetFolder, check)) return check.Result();
+  if (!CheckInstallFolderParent(target, check)) return check.Result();
   for (const MachineKey& key : kMachineKeys) {
     if (IsWritten(request, key.writtenFor) && !CheckKey(key, check)) return check.Result();
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "install/InstallRun.h"
+#include "install/ResolvedTarget.h"
 
 // The outcome of the check: the first place the install could not write, or none.
 struct AllUsersRights {
@@ -19,8 +20,9 @@ struct AllUsersRights {
 
 // For a request for all users, checks that this process may write each place the install will
 // write, in this order, and stops at the first it may not:
-//   - the folder that holds the install folder (the deepest of the folders above it that
-//     exists), where the install makes its work folders and renames the install folder;
+//   - the folder that holds the install folder `target`, as the run resolved it (the deepest
+//     of the folders above it that exists), where the install makes its work folders and
+//     renames the install folder;
 //   - unless registry writes are off: the keys under HKEY_LOCAL_MACHINE the registration creates
 //     or writes into (the ProgID under Software\Classes, which is where Windows keeps the one
 //     under HKEY_CLASSES_ROOT, the client key and its subkeys, the Uninstall entry) and the
@@ -34,4 +36,4 @@ struct AllUsersRights {
 // another reason than access denied) is decided by the token: an administrator with full rights
 // may write it (install/AdministratorRights.h); anyone else is refused with ERROR_ACCESS_DENIED.
 // Nothing is created or changed. A request for the current user is not checked: allowed.
-AllUsersRights CheckAllUsersRights(const InstallRequest& request);
+AllUsersRights CheckAllUsersRights(const InstallRequest& request, const ResolvedTarget& target);

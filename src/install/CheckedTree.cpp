@@ -299,6 +299,41 @@ LeftEntry DeleteCheckedTree(const wchar_t* path, const wchar_t* finalPath) {
   return tree.left;
 }
 
+InstallResult LeftResult(const LeftEntry& left, LeftDuring during) {
+  InstallResult result;
+  if (!left.Any()) return result;
+  if (during == LeftDuring::kFinish) {
+    // The new install is in place already: nothing is refused any more. What is left stays
+    // beside it, and the box says why, so the user can mend it before the next run finishes.
+    result = StatusResult(InstallStatus::kUnfinished);
+    if (left.why == LeftEntry::kLink) result.leftBecause = LeftReason::kLink;
+    if (left.why == LeftEntry::kNameTaken) result.leftBecause = LeftReason::kNameTaken;
+  } else if (left.why == LeftEntry::kLink) {
+    // The swap moves the install folder and the set-aside install whole: a link there is the
+    // folder itself, and another folder is the way on. The recovery's link is one entry inside
+    // what an ended run left, for the user to move or delete before the same folder is used.
+    result = Refusal(during == LeftDuring::kSwap ? kTargetIsLink : kTargetHoldsLink);
+  } else if (left.why == LeftEntry::kNameTaken && during == LeftDuring::kRecovery) {
+    // An entry of the user's that cannot go back: the user moves or renames it, then runs again.
+    result = Refusal(kTargetKeptEntryLeftAside);
+  } else if (IsHeldError(left.error) ||
+             (during == LeftDuring::kSwap && left.error == ERROR_ACCESS_DENIED)) {
+    // The swap renames folders this run has just written beside: access denied there is
+    // Windows refusing to rename a folder with a running program's file inside. The recovery
+    // works on what an ended run left, perhaps a run with other rights: access denied there
+    // may be rights the user lacks, which closing the browser does not cure, so it stays an
+    // error with its code.
+    result = StatusResult(InstallStatus::kInUse);
+  } else {
+    // In the swap a name taken is the install folder made again meanwhile: an error.
+    result = StatusResult(InstallStatus::kWin32Error);
+  }
+  result.win32Error = left.error;
+  (void)bounded::Copy(result.detail, left.path);
+  (void)bounded::Copy(result.otherDetail, left.other);
+  return result;
+}
+
 LeftEntry RenameChecked(const wchar_t* from, const wchar_t* fromFinal, const wchar_t* to,
                         bool linkMayMove, const RenameHook& hook) {
   LeftEntry left;

@@ -31,26 +31,40 @@ struct LeftEntry {
   void Note(Reason reason, DWORD code, const wchar_t* entry, const wchar_t* inTheWay = nullptr);
 };
 
-// A test's hook into renames (InstallObserver::renameFault): an error to fail the rename with,
-// or ERROR_SUCCESS.
-struct RenameHook {
-  void* context = nullptr;
-  DWORD (*fault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+// The part of the run whose delete or move left an entry.
+enum class LeftDuring {
+  kSwap,      // the install folder set aside, the staged install put in its place
+  kRecovery,  // what an ended run left beside the folder put right, before the checks
+  kFinish,    // the set-aside install cleared away after the swap
 };
+
+// The run's result for what a delete or move left: success when nothing. `detail` names the
+// entry left, `otherDetail` the entry in its way, `win32Error` is Windows' error. Where the
+// same entry left means another outcome to the user, the rule says why.
+InstallResult LeftResult(const LeftEntry& left, LeftDuring during);
 
 // How long an operation on entries that something holds is tried again, and the pause between
 // tries: a virus scanner or an indexer lets go of a new file within seconds.
 constexpr DWORD kInUseRetryMs = 5000;
 constexpr DWORD kInUsePauseMs = 250;
 
+// A test's hooks into the renames and deletes of a run: an error to fail a rename with, or
+// ERROR_SUCCESS (InstallObserver::renameFault), and how long held entries are tried again
+// (InstallObserver::inUseRetryMs).
+struct RenameHook {
+  void* context = nullptr;
+  DWORD (*fault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+  DWORD retryMs = kInUseRetryMs;
+};
+
 // Runs `operation` (returning a LeftEntry) until it leaves nothing, or leaves something waiting
-// cannot clear, or kInUseRetryMs have passed.
+// cannot clear, or `retryMs` have passed.
 template <typename Operation>
-LeftEntry RetryWhileInUse(Operation operation) {
+LeftEntry RetryWhileInUse(Operation operation, DWORD retryMs = kInUseRetryMs) {
   DWORD start = GetTickCount();
   for (;;) {
     LeftEntry left = operation();
-    if (!left.MayPass() || GetTickCount() - start >= kInUseRetryMs) return left;
+    if (!left.MayPass() || GetTickCount() - start >= retryMs) return left;
     Sleep(kInUsePauseMs);
   }
 }

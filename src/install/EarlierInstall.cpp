@@ -90,7 +90,7 @@ InstallResult UnreadableRecord(const wchar_t* folder, DWORD error) {
   WideText record(folder);
   record.Append(L"\\");
   record.Append(kInstallRecordName);
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+  if (IsHeldError(error)) {
     return OpenFailure(error, record.Get());
   }
   return Refusal(kTargetRecordUnreadable, record.Get());

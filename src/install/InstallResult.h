@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "common/BoundedString.h"
-#include "install/TargetPathRules.h"
+#include "install/TargetRefusal.h"
 
 // The steps of a run, in their order. Each is reported to the observer when it ends, and a
 // failed result says in which one the run stopped.
@@ -34,9 +34,9 @@ enum class InstallStatus {
   kWin32Error,      // a file operation failed: `win32Error` (0: it failed without an error code)
   kIncomplete,      // the copy left a payload file missing or of another size: `detail`
   // The new install is in the install folder, but the earlier one could not be cleared away
-  // whole: `detail` names what is left beside the folder; why in `refusal` (kTargetHoldsLink,
-  // kTargetKeptEntryClash with `otherDetail` the place it should have gone) or else
-  // `win32Error`. The next run finishes the work.
+  // whole: `detail` names what is left beside the folder; why in `leftBecause` (a link, or a
+  // name taken with `otherDetail` the place it should have gone) or else `win32Error`. The
+  // next run finishes the work.
   kUnfinished,
   // Neither install could be put back in the install folder's place: the earlier one is kept
   // in `detail`, the new one in `otherDetail`; `win32Error` says why. The next run puts the new
@@ -51,6 +51,16 @@ enum class InstallStatus {
   kPartlyInstalled,
 };
 
+// The last status: a test walks every one up to it for its text and exit code.
+constexpr InstallStatus kLastInstallStatus = InstallStatus::kPartlyInstalled;
+
+// Why kUnfinished left an entry beside the install folder: what the user does about it differs.
+enum class LeftReason {
+  kError,      // Windows refused to delete or move it: `win32Error`
+  kLink,       // it is a link, which setup never deletes or moves through
+  kNameTaken,  // an entry of the user's whose name in the install folder is taken: `otherDetail`
+};
+
 // The result of a run. Nothing in it is borrowed.
 struct InstallResult {
   // A constructor of its own, so that `InstallResult()` sets each member once, by its
@@ -61,7 +71,8 @@ struct InstallResult {
 
   InstallStatus status = InstallStatus::kSucceeded;
   InstallStep step = InstallStep::kFolder;  // where a failed run stopped
-  TargetRefusal refusal = kTargetAccepted;  // with kRefused, and kUnfinished
+  TargetRefusal refusal = kTargetAccepted;  // with kRefused
+  LeftReason leftBecause = LeftReason::kError;  // with kUnfinished
   DWORD win32Error = ERROR_SUCCESS;         // with kWin32Error, kPayloadMissing, kUnfinished...
   ULONGLONG neededBytes = 0;                // with kNotEnoughSpace
   ULONGLONG freeBytes = 0;                  // with kNotEnoughSpace
@@ -102,11 +113,17 @@ inline InstallResult Win32Failure(DWORD error, InstallStatus status = InstallSta
   return result;
 }
 
-// True for the errors of an entry that another program holds: open without sharing, running,
-// or (for a folder with such a file inside, on Windows) refused to be renamed.
+// True for the errors that say for certain another program holds the entry: it is open without
+// sharing, or a part of it is locked.
+inline bool IsHeldError(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// True for the errors of an entry that another program may hold: the held errors, and access
+// denied, which Windows reports for a running program's file and for a folder with such a file
+// inside that is to be renamed (but also where the user lacks the rights).
 inline bool IsInUseError(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_ACCESS_DENIED;
+  return IsHeldError(error) || error == ERROR_ACCESS_DENIED;
 }
 
 // True for the errors of an entry that is not there (any more).
@@ -124,7 +141,7 @@ inline bool IsDiskFullError(DWORD error) {
 // something holds the entry, which `entry` (may be null) names. Access denied stays an error
 // here: the user may lack the rights.
 inline InstallResult OpenFailure(DWORD error, const wchar_t* entry = nullptr) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+  if (IsHeldError(error)) {
     InstallResult result = StatusResult(InstallStatus::kInUse);
     if (entry != nullptr) (void)bounded::Copy(result.detail, entry);
     return result;

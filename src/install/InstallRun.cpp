@@ -65,53 +65,10 @@ class RunReporter {
 
 // The steps of a run, in their order; each returns its result.
 
-// What the recovery did, for the log: one note a piece of work, each after the same lead.
-void NoteRecovery(const RunPlan& plan, const RecoveryDone& done) {
-  if (plan.observer.note == nullptr) return;
-  static const char kLead[] = "An earlier run of setup was ended part-way: ";
-  const struct {
-    bool done;
-    const char* text;
-  } notes[] = {
-      {done.newPutInPlace,
-       "the new install it had made complete was put in the install folder's place."},
-      {done.earlierPutBack,
-       "the earlier install it had set aside was put back in the install folder's place."},
-      {done.stagedDeleted,
-       "the copy it had made beside the install folder, never put in place, was deleted."},
-      {done.setAsideCleared,
-       "the earlier install it had set aside was cleared away, and the entries of yours in it "
-       "were moved into the install."},
-  };
-  for (const auto& note : notes) {
-    if (!note.done) continue;
-    WideText text(kLead);
-    text.Append(note.text);
-    plan.observer.note(plan.observer.context, text.Get());
-  }
-  const LeftEntry& left = done.left;
-  if (!left.Any()) return;
-  WideText text(kLead);
-  text.Append("setup could not delete or move \"");
-  text.Append(left.path);
-  if (left.why == LeftEntry::kLink) {
-    text.Append("\": it is a link, and setup never deletes or moves anything through a link.");
-  } else if (left.why == LeftEntry::kNameTaken) {
-    text.Append("\": its name is taken by \"");
-    text.Append(left.other);
-    text.Append("\".");
-  } else {
-    text.Append("\": Windows reported error ");
-    text.AppendDecimal(left.error);
-    text.Append(".");
-  }
-  plan.observer.note(plan.observer.context, text.Get());
-}
-
 InstallResult Recover(RunPlan* plan) {
   RecoveryDone done;
   InstallResult result = RecoverEndedRun(plan->target, plan->paths, plan->renameHook, &done);
-  NoteRecovery(*plan, done);
+  if (plan->observer.recovered != nullptr) plan->observer.recovered(plan->observer.context, done);
   if (!result.Succeeded()) return result;
   // The install folder may exist now where it did not.
   DWORD error = ResolveTarget(plan->request.targetFolder, &plan->target);
@@ -179,13 +136,7 @@ InstallResult Swap(RunPlan* plan) {
 InstallResult Finish(RunPlan* plan) {
   LeftEntry left =
       FinishReplacement(plan->target.path, plan->paths, plan->earlier.owned, plan->renameHook);
-  if (!left.Any()) return InstallResult();
-  InstallResult result = Win32Failure(left.error, InstallStatus::kUnfinished);
-  if (left.why == LeftEntry::kLink) result.refusal = kTargetHoldsLink;
-  if (left.why == LeftEntry::kNameTaken) result.refusal = kTargetKeptEntryLeftAside;
-  (void)bounded::Copy(result.detail, left.path);
-  (void)bounded::Copy(result.otherDetail, left.other);
-  return result;
+  return LeftResult(left, LeftDuring::kFinish);
 }
 
 // kPartlyInstalled when more could not be written than the `before` failures, naming the
@@ -202,7 +153,7 @@ InstallResult WritesResult(const RunPlan& plan, unsigned before) {
 // For all users: whether this run may write what such an install writes, before anything
 // changes.
 InstallResult CheckRights(RunPlan* plan) {
-  AllUsersRights rights = CheckAllUsersRights(plan->request);
+  AllUsersRights rights = CheckAllUsersRights(plan->request, plan->target);
   if (rights.Allowed()) return InstallResult();
   InstallResult result = Win32Failure(rights.error, InstallStatus::kNeedsAdministrator);
   (void)bounded::Copy(result.detail, rights.place);

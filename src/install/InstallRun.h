@@ -25,6 +25,8 @@ struct InstallRequest {
   const wchar_t* logFile = nullptr;
 };
 
+struct RecoveryDone;
+
 // Where a run reports to; every member may be null. The calls come from the thread that runs
 // the install, except `progress` during the copy, which a monitoring thread of the run sends
 // (never at the same time as the run's own thread).
@@ -41,6 +43,9 @@ struct InstallObserver {
   // Something worth a line in the log that is no step of its own (a line of a record that was
   // ignored); one line of text, borrowed for the call.
   void (*note)(void* context, const wchar_t* text) = nullptr;
+  // What the recovery of an ended run did, also when it stopped part-way (install/Recovery.h);
+  // borrowed for the call.
+  void (*recovered)(void* context, const RecoveryDone& done) = nullptr;
   // A key, value or file the registration, the font or the shortcut step could not write, as
   // a user or administrator would look for it, with the error; borrowed for the call.
   void (*writeFailed)(void* context, const wchar_t* what, DWORD error) = nullptr;
@@ -53,6 +58,9 @@ struct InstallObserver {
   // the user's entries into or out of the install folder's place. A result other than
   // ERROR_SUCCESS makes that rename fail with it, as if Windows had refused it.
   DWORD (*renameFault)(void* context, const wchar_t* from, const wchar_t* to) = nullptr;
+  // For tests: how long, in milliseconds, the swap, the finish and the recovery try again an
+  // entry that something holds; 0 for the run's own time (seconds, for a scanner to let go).
+  DWORD inUseRetryMs = 0;
   // For tests: called on the run's thread once the shell copy has returned, while the copy's
   // monitor still sends `progress` (for a copy big enough to be monitored). A test may hold the
   // run here to see the bar follow the copy, whatever the speed of the machine.

@@ -79,7 +79,7 @@ MarkerFound ReadMarker(const wchar_t* path, OwnedEntries* owned, DWORD* error,
   marker->Reset(OpenToDelete(path, GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT));
   if (!marker->Valid()) {
     DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return MarkerFound::kInUse;
+    if (IsHeldError(code)) return MarkerFound::kInUse;
     *error = code;
     return MarkerFound::kError;
   }

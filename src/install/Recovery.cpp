@@ -25,20 +25,9 @@ bool LeadsElsewhere(const wchar_t* path, const wchar_t* finalPath) {
 
 // The result for what a recovery step could not delete or move; `done` keeps the entry for the
 // log.
-InstallResult LeftResult(const LeftEntry& left, RecoveryDone* done) {
+InstallResult RecoveryLeft(const LeftEntry& left, RecoveryDone* done) {
   done->left = left;
-  switch (left.why) {
-    case LeftEntry::kNothing: return InstallResult();
-    case LeftEntry::kLink: return Refusal(kTargetHoldsLink, left.path);
-    case LeftEntry::kNameTaken: return Refusal(kTargetKeptEntryLeftAside, left.path, left.other);
-    case LeftEntry::kError: break;
-  }
-  InstallResult result = Win32Failure(left.error);
-  if (left.error == ERROR_SHARING_VIOLATION || left.error == ERROR_LOCK_VIOLATION) {
-    result = StatusResult(InstallStatus::kInUse);
-  }
-  (void)bounded::Copy(result.detail, left.path);
-  return result;
+  return LeftResult(left, LeftDuring::kRecovery);
 }
 
 // The entries the set-aside install owns: those the marker names, or, from a marker that names
@@ -114,8 +103,9 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
     }
     if (back != nullptr) {
       LeftEntry moved = RetryWhileInUse(
-          [&]() { return RenameChecked(back, backFinal, target.path, false, hook); });
-      if (moved.Any()) return LeftResult(moved, done);
+          [&]() { return RenameChecked(back, backFinal, target.path, false, hook); },
+          hook.retryMs);
+      if (moved.Any()) return RecoveryLeft(moved, done);
       if (back == paths.staged) {
         done->newPutInPlace = true;
         stagedThere = false;
@@ -130,18 +120,18 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
   }
 
   LeftEntry left = RetryWhileInUse(
-      [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); });
-  if (left.Any()) return LeftResult(left, done);
+      [&]() { return DeleteCheckedTree(paths.staged, paths.stagedFinal); }, hook.retryMs);
+  if (left.Any()) return RecoveryLeft(left, done);
   done->stagedDeleted = stagedThere;
   if (setAsideThere) {
     result = FindOwnedEntries(paths, &owned);
     if (!result.Succeeded()) return result;
     left = FinishReplacement(target.path, paths, owned, hook);
-    if (left.Any()) return LeftResult(left, done);
+    if (left.Any()) return RecoveryLeft(left, done);
     done->setAsideCleared = true;
   }
   DWORD error = DeleteThroughHandle(marker.Get());
   if (error == ERROR_SUCCESS) return InstallResult();
   left.Note(LeftEntry::kError, error, paths.marker);
-  return LeftResult(left, done);
+  return RecoveryLeft(left, done);
 }

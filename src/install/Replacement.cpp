@@ -9,24 +9,10 @@ namespace {
 // How often one finish goes over "<folder>.~old" when entries appear in it while it works.
 constexpr int kFinishPasses = 3;
 
-// The result of a swap rename that did not go through, naming the folder it could not move.
-InstallResult SwapFailure(const LeftEntry& left) {
-  InstallResult result;
-  if (left.why == LeftEntry::kLink) {
-    result = Refusal(kTargetIsLink);
-  } else if (left.why == LeftEntry::kError && IsInUseError(left.error)) {
-    result = StatusResult(InstallStatus::kInUse);
-  } else {
-    result = Win32Failure(left.why == LeftEntry::kNameTaken ? ERROR_ALREADY_EXISTS : left.error);
-  }
-  result.win32Error = left.error;
-  (void)bounded::Copy(result.detail, left.path);
-  return result;
-}
-
 LeftEntry RenameFolder(const wchar_t* from, const wchar_t* fromFinal, const wchar_t* to,
                        const RenameHook& hook) {
-  return RetryWhileInUse([&]() { return RenameChecked(from, fromFinal, to, false, hook); });
+  return RetryWhileInUse([&]() { return RenameChecked(from, fromFinal, to, false, hook); },
+                         hook.retryMs);
 }
 
 // Where the marker and the set-aside install do not tell (an install from before records set
@@ -130,11 +116,11 @@ InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& pat
                            bool targetExists, const RenameHook& hook) {
   if (targetExists) {
     LeftEntry aside = RenameFolder(target.path, target.finalPath, paths.setAside, hook);
-    if (aside.Any()) return SwapFailure(aside);
+    if (aside.Any()) return LeftResult(aside, LeftDuring::kSwap);
   }
   LeftEntry in = RenameFolder(paths.staged, paths.stagedFinal, target.path, hook);
   if (!in.Any()) return InstallResult();
-  InstallResult failed = SwapFailure(in);
+  InstallResult failed = LeftResult(in, LeftDuring::kSwap);
   if (!targetExists) return failed;
   LeftEntry back = RenameFolder(paths.setAside, paths.setAsideFinal, target.path, hook);
   if (!back.Any()) return failed;
@@ -152,5 +138,6 @@ LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& pa
   RecordReading record;
   ReadInstallRecord(installFolder, &record);
   const NameList& claimed = record.names;
-  return RetryWhileInUse([&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); });
+  return RetryWhileInUse(
+      [&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); }, hook.retryMs);
 }

@@ -32,6 +32,7 @@ struct RunPlan {
       : request(runRequest), observer(runObserver), staging(target, paths), helper(runRequest) {
     renameHook.context = runObserver.context;
     renameHook.fault = runObserver.renameFault;
+    if (runObserver.inUseRetryMs != 0) renameHook.retryMs = runObserver.inUseRetryMs;
     failures.context = runObserver.context;
     failures.failed = runObserver.writeFailed;
   }

@@ -1,14 +1,7 @@
 #include "install/StagingPaths.h"
 
 #include "common/BoundedString.h"
-
-namespace {
-
-constexpr wchar_t kMarkerSuffix[] = L".~setup";
-constexpr wchar_t kStagedSuffix[] = L".~new";
-constexpr wchar_t kSetAsideSuffix[] = L".~old";
-
-}  // namespace
+#include "install/WorkNames.h"
 
 bool PathExists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 

@@ -8,12 +8,9 @@
 #endif
 
 #include "common/BoundedString.h"
+#include "install/WorkNames.h"
 
 namespace {
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 }  // namespace
 
@@ -120,12 +117,8 @@ bool IsDotDot(const wchar_t* name, size_t length) {
 // The blanks and dots that Windows drops from the end of a path.
 bool IsDroppedAtEnd(wchar_t c) { return c == L'.' || c == L' '; }
 
-// The endings of the names setup works under beside an install folder, held in the table, as
-// the device stems are.
-constexpr wchar_t kWorkNameEndings[][8] = {L".~new", L".~old", L".~setup"};
-
 bool EndsInWorkName(const wchar_t* name, size_t length) {
-  for (const wchar_t* ending : kWorkNameEndings) {
+  for (const wchar_t* ending : kWorkNameSuffixes) {
     size_t endingLength = wcslen(ending);
     if (length >= endingLength &&
         SameTextNoCase(name + length - endingLength, ending, endingLength)) {

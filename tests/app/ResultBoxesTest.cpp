@@ -2,10 +2,13 @@
 // text, the caption, the icon and buttons, and the owner, for each way a run can fail.
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/ExitCode.h"
 #include "app/InstallMessages.h"
 #include "support/FileSystem.h"
 #include "support/MessageBoxRecorder.h"
@@ -40,11 +43,11 @@ InstallResult NoSpace(ULONGLONG needed, ULONGLONG free) {
   return result;
 }
 
-InstallResult Unfinished(TargetRefusal why, DWORD error, const wchar_t* left,
+InstallResult Unfinished(LeftReason why, DWORD error, const wchar_t* left,
                          const wchar_t* other = L"") {
   InstallResult result;
   result.status = InstallStatus::kUnfinished;
-  result.refusal = why;
+  result.leftBecause = why;
   result.win32Error = error;
   wcsncpy(result.detail, left, MAX_PATH - 1);
   wcsncpy(result.otherDetail, other, MAX_PATH - 1);
@@ -222,7 +225,7 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"C:\\Q", window, L"Error",
        L"Error. Setup's copy step failed, and Windows gave no error code for it.", MB_ICONERROR},
       {"an entry held after the swap",
-       Unfinished(kTargetAccepted, ERROR_SHARING_VIOLATION, L"C:\\Q.~old\\chrome.exe"), L"C:\\Q",
+       Unfinished(LeftReason::kError, ERROR_SHARING_VIOLATION, L"C:\\Q.~old\\chrome.exe"), L"C:\\Q",
        window, L"Quorvella Setup",
        L"Quorvella was installed into the folder \"C:\\Q\", but setup could not clear the earlier "
        L"install away from beside it.\nLeft there: \"C:\\Q.~old\\chrome.exe\".\n"
@@ -231,7 +234,7 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
        L"yours that are still there into the install.",
        MB_ICONWARNING},
       {"a link left after the swap",
-       Unfinished(kTargetHoldsLink, ERROR_SUCCESS, L"C:\\Q.~old\\Linked"), L"C:\\Q", nullptr,
+       Unfinished(LeftReason::kLink, ERROR_SUCCESS, L"C:\\Q.~old\\Linked"), L"C:\\Q", nullptr,
        L"Quorvella Setup",
        L"Quorvella was installed into the folder \"C:\\Q\", but setup could not clear the earlier "
        L"install away from beside it.\nLeft there: \"C:\\Q.~old\\Linked\".\n"
@@ -339,6 +342,49 @@ TEST(ResultBoxesTest, EachFailureShowsItsTextCaptionIconAndOwner) {
     EXPECT_EQ(box.style & MB_TYPEMASK, static_cast<UINT>(MB_OK)) << std::hex << "style 0x" << box.style;
     EXPECT_EQ(box.owner, c.owner);
   }
+}
+
+// Every refusal has its reason in the box, and every status its box and its exit code: a value
+// added without its text row, its box or its exit code fails here.
+TEST(ResultBoxesTest, EveryRefusalAndEveryStatusHasItsTextAndExitCode) {
+  for (int value = kTargetEmpty; value <= kLastTargetRefusal; ++value) {
+    SCOPED_TRACE("refusal " + std::to_string(value));
+    MessageBoxRecorder recorder;
+    ShowFailureMessage(nullptr, Refused(static_cast<TargetRefusal>(value)), L"C:\\Q");
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    // The first line is the folder and the reason: `... the folder "C:\Q": <reason>.`
+    std::wstring text = recorder.Boxes()[0].text;
+    std::wstring reason = text.substr(0, text.find(L'\n'));
+    size_t lead = reason.find(L"\": ");
+    if (lead != std::wstring::npos) reason.erase(0, lead + 3);
+    EXPECT_TRUE(reason.size() > 1 && reason.back() == L'.') << "no reason: " << Narrow(text);
+  }
+
+  const struct {
+    InstallStatus status;
+    int exitCode;
+  } statuses[] = {
+      {InstallStatus::kRefused, 5},           {InstallStatus::kInUse, 3},
+      {InstallStatus::kNotEnoughSpace, 4},    {InstallStatus::kPayloadMissing, 6},
+      {InstallStatus::kWin32Error, 2},        {InstallStatus::kIncomplete, 2},
+      {InstallStatus::kUnfinished, 2},        {InstallStatus::kNotSwapped, 2},
+      {InstallStatus::kNeedsAdministrator, 7}, {InstallStatus::kPartlyInstalled, 8},
+  };
+  for (int value = 1; value <= static_cast<int>(kLastInstallStatus); ++value) {
+    SCOPED_TRACE("status " + std::to_string(value));
+    InstallResult result;
+    result.status = static_cast<InstallStatus>(value);
+    if (result.status == InstallStatus::kRefused) result.refusal = kTargetRoot;
+    const auto* row = std::find_if(std::begin(statuses), std::end(statuses),
+                                   [&](const auto& c) { return c.status == result.status; });
+    ASSERT_NE(row, std::end(statuses)) << "no exit code for this status in the test";
+    EXPECT_EQ(UnattendedExitCode(result), row->exitCode);
+    MessageBoxRecorder recorder;
+    ShowFailureMessage(nullptr, result, L"C:\\Q");
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_FALSE(recorder.Boxes()[0].text.empty());
+  }
+  EXPECT_EQ(UnattendedExitCode(InstallResult()), 1);
 }
 
 TEST(ResultBoxesTest, ASuccessHasNoFailureBox) {

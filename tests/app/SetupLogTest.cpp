@@ -50,25 +50,26 @@ TEST(ExitCodeTest, EachResultHasTheCodeDeploymentToolsAreGiven) {
   // held; a link or a name taken needs the user first.
   const struct {
     InstallStatus status;
-    TargetRefusal why;
+    LeftReason why;
     DWORD error;
     int code;
   } left[] = {
-      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_SHARING_VIOLATION, 3},
-      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_ACCESS_DENIED, 3},
-      {InstallStatus::kUnfinished, kTargetHoldsLink, ERROR_SUCCESS, 2},
-      {InstallStatus::kUnfinished, kTargetKeptEntryLeftAside, ERROR_ALREADY_EXISTS, 2},
-      {InstallStatus::kUnfinished, kTargetAccepted, ERROR_DISK_FULL, 2},
-      {InstallStatus::kNotSwapped, kTargetAccepted, ERROR_ACCESS_DENIED, 3},
-      {InstallStatus::kNotSwapped, kTargetAccepted, ERROR_FILE_CORRUPT, 2},
+      {InstallStatus::kUnfinished, LeftReason::kError, ERROR_SHARING_VIOLATION, 3},
+      {InstallStatus::kUnfinished, LeftReason::kError, ERROR_ACCESS_DENIED, 3},
+      {InstallStatus::kUnfinished, LeftReason::kLink, ERROR_SUCCESS, 2},
+      {InstallStatus::kUnfinished, LeftReason::kNameTaken, ERROR_ALREADY_EXISTS, 2},
+      {InstallStatus::kUnfinished, LeftReason::kError, ERROR_DISK_FULL, 2},
+      {InstallStatus::kNotSwapped, LeftReason::kError, ERROR_ACCESS_DENIED, 3},
+      {InstallStatus::kNotSwapped, LeftReason::kError, ERROR_FILE_CORRUPT, 2},
   };
   for (const auto& c : left) {
     InstallResult result;
     result.status = c.status;
-    result.refusal = c.why;
+    result.leftBecause = c.why;
     result.win32Error = c.error;
     EXPECT_EQ(UnattendedExitCode(result), c.code)
-        << "status " << static_cast<int>(c.status) << ", refusal " << c.why << ", error " << c.error;
+        << "status " << static_cast<int>(c.status) << ", left because "
+        << static_cast<int>(c.why) << ", error " << c.error;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "install/AllUsersRights.h"
@@ -87,15 +89,18 @@ class AllUsersRightsTest : public testing::Test {
     return state;
   }
 
+  // The check as a run makes it, on the install folder the run resolved.
   AllUsersRights Check(const InstallRequest& request, bool standardUser) {
     std::vector<std::wstring> before = State();
+    std::unique_ptr<ResolvedTarget> target(new ResolvedTarget);
+    EXPECT_EQ(ResolveTarget(request.targetFolder, target.get()), static_cast<DWORD>(ERROR_SUCCESS));
     AllUsersRights rights;
     if (standardUser) {
       ScopedStandardUser user;
       EXPECT_TRUE(user.Active());
-      rights = CheckAllUsersRights(request);
+      rights = CheckAllUsersRights(request, *target);
     } else {
-      rights = CheckAllUsersRights(request);
+      rights = CheckAllUsersRights(request, *target);
     }
     EXPECT_EQ(State(), before) << "the check changed something";
     return rights;

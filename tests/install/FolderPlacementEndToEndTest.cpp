@@ -49,56 +49,30 @@ class FolderPlacementTest : public testing::Test {
   Distribution distribution_;
 };
 
-// A link in the earlier install, to a folder or a file outside it, at its top or deep inside a
-// payload folder: deleting the install through it would delete what it points to.
+// A link in the earlier install, here to a folder outside it deep inside a payload folder:
+// deleting the install through it would delete what it points to. The box names the link and
+// nothing changes. (The engine's test refuses a link in each place one may be.)
 TEST_F(FolderPlacementTest, AnEarlierInstallHoldingALinkIsRefusedNamingItAndNothingOutsideChanges) {
   const std::wstring target = root_ + L"\\Quorvella";
   ASSERT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
   const std::wstring outside = root_ + L"\\outside";
   WriteTextFile(outside + L"\\folder\\keep.txt", "not the browser's");
   WriteTextFile(outside + L"\\folder\\sub\\deep.txt", "not the browser's either");
-  WriteTextFile(outside + L"\\file.txt", "a file of the user");
-
-  const struct {
-    const char* what;
-    std::wstring entry;
-    std::wstring pointsTo;
-  } cases[] = {
-      {"a link to a folder", L"Profile Link", outside + L"\\folder"},
-      {"a link to a file", L"notes.txt", outside + L"\\file.txt"},
-      {"a link to a folder inside a payload folder", L"132.0.6834.226\\Locales\\linked",
-       outside + L"\\folder"},
-      {"a link in place of a payload file", L"132.0.6834.226\\resources.pak", outside + L"\\file.txt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::wstring link = target + L"\\" + c.entry;
-    std::wstring aside = link + L".aside";
-    bool replaced = IsFile(link);
-    if (replaced) {
-      ASSERT_TRUE(MoveFileW(link.c_str(), aside.c_str()));
-    }
-    {
-      ScopedLink made(link, c.pointsTo);
-      ASSERT_TRUE(PathExists(link));
-
-      FolderSnapshot everything(root_);
-      SetupOutcome outcome = RunUnattendedInstall(
-          target, distribution_.folder,
-          {RefusalBox(target, L"holds a link to a place outside it")});
-      EXPECT_EQ(outcome.exitCode, kExitRefused);
-      ASSERT_EQ(outcome.boxes.size(), 1u);
-      EXPECT_NE(outcome.boxes[0].text.find(c.entry), std::wstring::npos)
-          << "the box does not name the link: " << Describe(outcome.boxes[0]);
-      everything.ExpectUnchanged("the earlier install or what its link points to");
-      EXPECT_EQ(ReadTextFile(outside + L"\\folder\\sub\\deep.txt"), "not the browser's either");
-      EXPECT_EQ(ReadTextFile(outside + L"\\file.txt"), "a file of the user");
-    }
-    if (replaced) {
-      ASSERT_TRUE(MoveFileW(aside.c_str(), link.c_str()));
-    }
+  const std::wstring entry = L"132.0.6834.226\\Locales\\linked";
+  {
+    ScopedLink made(target + L"\\" + entry, outside + L"\\folder");
+    ASSERT_TRUE(PathExists(target + L"\\" + entry));
+    FolderSnapshot everything(root_);
+    SetupOutcome outcome = RunUnattendedInstall(
+        target, distribution_.folder, {RefusalBox(target, L"holds a link to a place outside it")});
+    EXPECT_EQ(outcome.exitCode, kExitRefused);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_NE(outcome.boxes[0].text.find(entry), std::wstring::npos)
+        << "the box does not name the link: " << Describe(outcome.boxes[0]);
+    everything.ExpectUnchanged("the earlier install or what its link points to");
+    EXPECT_EQ(ReadTextFile(outside + L"\\folder\\sub\\deep.txt"), "not the browser's either");
   }
-  // Without the links the install is setup's own again.
+  // Without the link the install is setup's own again.
   EXPECT_EQ(RunUnattendedInstall(target, distribution_.folder).exitCode, kExitSucceeded);
   EXPECT_EQ(ListTree(target), InstalledTree());
 }
@@ -121,44 +95,14 @@ TEST_F(FolderPlacementTest, ATargetThatIsALinkIsRefusedAndTheFolderItPointsToSta
   }
 }
 
-// The payload folder and the current directory under other names: another drive letter for the
-// distribution or for a folder above it, and a linked folder leading to it. (Under Wine a folder
-// that a drive letter maps is that drive's root by its final path, whatever name opened it, so
-// each drive is mapped on its own.)
+// The payload folder under another drive letter: the box says it is the folder setup runs
+// from, and the payload stays whole. (The engine's test refuses each other name it may have.)
 TEST_F(FolderPlacementTest, TheDistributionUnderAnotherNameIsRefusedAndThePayloadStaysWhole) {
-  {
-    ScopedDriveAlias drive(L'P', distribution_.folder);
-    ASSERT_TRUE(drive.Ready());
-    ASSERT_TRUE(IsFile(drive.Root() + L"\\Quorvella\\chrome.exe"));
-    const struct {
-      std::wstring target;
-      const wchar_t* reason;
-    } cases[] = {
-        {drive.Root() + L"\\Quorvella", kSetupFolderReason},
-        {drive.Root() + L"\\Quorvella\\132.0.6834.226", kSetupFolderReason},
-        {drive.Root() + L"\\", L"it is the root of a drive"},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(Narrow(c.target));
-      ExpectRefused(c.target, RefusalBox(c.target, c.reason));
-    }
-  }
-  {
-    ScopedDriveAlias drive(L'O', L"C:\\quorvella-tests");
-    ASSERT_TRUE(drive.Ready());
-    const std::wstring above = drive.Root() + root_.substr(root_.find_last_of(L'\\'));
-    ASSERT_TRUE(IsFile(above + L"\\dist\\Quorvella\\chrome.exe"));
-    for (const std::wstring& target : {above + L"\\dist\\Quorvella", above + L"\\dist", above}) {
-      SCOPED_TRACE(Narrow(target));
-      ExpectRefused(target, RefusalBox(target, kSetupFolderReason));
-    }
-  }
-  const std::wstring linked = root_ + L"\\dist-link";
-  ScopedLink made(linked, distribution_.folder);
-  for (const std::wstring& target : {linked + L"\\Quorvella", linked}) {
-    SCOPED_TRACE(Narrow(target));
-    ExpectRefused(target, RefusalBox(target, kSetupFolderReason));
-  }
+  ScopedDriveAlias drive(L'P', distribution_.folder);
+  ASSERT_TRUE(drive.Ready());
+  ASSERT_TRUE(IsFile(drive.Root() + L"\\Quorvella\\chrome.exe"));
+  ExpectRefused(drive.Root() + L"\\Quorvella",
+                RefusalBox(drive.Root() + L"\\Quorvella", kSetupFolderReason));
 }
 
 // Entries beside the install folder with the names setup works under (its marker, its staged

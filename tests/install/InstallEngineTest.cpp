@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ExitCode.h"
+#include "app/RecoveryNotes.h"
 #include "app/InstallMessages.h"
 #include "common/Handles.h"
 #include "install/InstallRun.h"
@@ -57,7 +58,13 @@ struct RunFaults {
   // Holds the run once the shell copy has returned, before the copy's monitor stops, until the
   // monitor has reported a position of the copy (RunSeen::copyPositionWhileHeld).
   bool holdTheCopyForTheBar = false;
+  // How long the run tries again an entry something holds; 0 for the run's own seconds. A case
+  // held for good sets a short time, so that it ends in a moment rather than wait them out.
+  DWORD inUseRetryMs = 0;
 };
+
+// The time a case held for good gives the run: a few tries, well under the run's own.
+constexpr DWORD kShortRetryMs = 600;
 
 struct RunContext {
   RunSeen* seen;
@@ -232,9 +239,13 @@ class InstallEngineTest : public testing::Test {
     observer.context = &context;
     observer.progress = RecordProgress;
     observer.note = RecordNote;
+    observer.recovered = [](void* run, const RecoveryDone& done) {
+      NoteRecovery(done, RecordNote, run);
+    };
     observer.stepStarting = StepStarting;
     observer.renameFault = RenameFault;
     observer.copyReturned = CopyReturned;
+    if (faults != nullptr) observer.inUseRetryMs = faults->inUseRetryMs;
     seen.result = RunInstall(request, observer);
     return seen;
   }
@@ -628,11 +639,14 @@ TEST_F(InstallEngineTest, AProgramOfTheEarlierInstallRunningStopsTheRunUntilItEn
   ExpectInstalled(target, With(InstalledTree(), {L"notes.txt"}));
 }
 
-// Links: one in the earlier install (to a folder or to a file, at the top or deep inside) is
-// refused by name; a folder that is a link is refused. What they point to stays.
+// Links: one in the earlier install (to a folder or to a file, at the top, deep inside, or in
+// place of a payload file) is refused by name; a folder that is a link is refused. What they
+// point to stays, and so does the earlier install. (The end-to-end test shows one of them in its
+// box and exit code.)
 TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefused) {
   std::wstring target = MakeEarlierInstall(root_ + L"\\Quorvella");
   WriteTextFile(root_ + L"\\outside\\folder\\keep.txt", "the user's");
+  WriteTextFile(root_ + L"\\outside\\folder\\sub\\deep.txt", "the user's too");
   WriteTextFile(root_ + L"\\outside\\file.txt", "the user's");
   const struct {
     const wchar_t* entry;
@@ -641,13 +655,25 @@ TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefuse
       {L"Linked Folder", L"\\outside\\folder"},
       {L"linked.txt", L"\\outside\\file.txt"},
       {L"132.0.6834.226\\Locales\\linked", L"\\outside\\folder"},
+      {L"132.0.6834.226\\resources.pak", L"\\outside\\file.txt"},
   };
   for (const auto& link : links) {
     SCOPED_TRACE(Narrow(link.entry));
-    ScopedLink made(target + L"\\" + link.entry, root_ + link.pointsTo);
-    RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
-    EXPECT_EQ(std::wstring(seen.result.detail), link.entry);
+    const std::wstring path = target + L"\\" + link.entry;
+    const std::wstring aside = path + L".aside";
+    bool replaced = IsFile(path);
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(path.c_str(), aside.c_str()));
+    }
+    {
+      ScopedLink made(path, root_ + link.pointsTo);
+      RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
+      EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+      EXPECT_EQ(std::wstring(seen.result.detail), link.entry);
+    }
+    if (replaced) {
+      ASSERT_TRUE(MoveFileW(aside.c_str(), path.c_str()));
+    }
   }
 
   ScopedLink linkedInstall(root_ + L"\\Linked Install", target);
@@ -655,19 +681,43 @@ TEST_F(InstallEngineTest, LinksInTheEarlierInstallAndATargetThatIsALinkAreRefuse
   EXPECT_EQ(seen.result.refusal, kTargetIsLink) << Describe(seen.result);
 }
 
-// The payload folder under other names: another drive letter for the distribution, a link to
-// it. By final path and file identity each is the payload, the current directory or a folder
-// holding them.
+// The payload folder and the current directory under other names: another drive letter for the
+// distribution or for a folder above it, a link to it. By final path and file identity each is
+// the payload, the current directory or a folder holding them; the other drive's root is a
+// root. (Under Wine a folder that a drive letter maps is that drive's root by its final path,
+// whatever name opened it, so each drive is mapped on its own. The end-to-end test shows one of
+// them in its box and exit code.)
 TEST_F(InstallEngineTest, TheDistributionUnderOtherNamesIsRefused) {
-  ScopedDriveAlias alias(L'W', distribution_.folder);
-  ASSERT_TRUE(alias.Ready());
-  ScopedLink link(root_ + L"\\dist-link", distribution_.folder);
-  for (const std::wstring& target :
-       {alias.Root() + L"\\Quorvella", alias.Root() + L"\\Quorvella\\inside",
-        root_ + L"\\dist-link\\Quorvella"}) {
+  auto ExpectRefusedAs = [this](const std::wstring& target, TargetRefusal refusal) {
     SCOPED_TRACE(Narrow(target));
     RunSeen seen = ExpectFailed(target, InstallStatus::kRefused);
-    EXPECT_EQ(seen.result.refusal, kTargetSetupFolder) << Describe(seen.result);
+    EXPECT_EQ(seen.result.refusal, refusal) << Describe(seen.result);
+  };
+  {
+    ScopedDriveAlias alias(L'W', distribution_.folder);
+    ASSERT_TRUE(alias.Ready());
+    for (const std::wstring& target :
+         {alias.Root() + L"\\Quorvella", alias.Root() + L"\\Quorvella\\inside",
+          alias.Root() + L"\\Quorvella\\132.0.6834.226"}) {
+      ExpectRefusedAs(target, kTargetSetupFolder);
+    }
+    ExpectRefusedAs(alias.Root() + L"\\", kTargetRoot);
+  }
+  {
+    // The folder that holds the test's folder, under another letter: the test's folder and
+    // the distribution in it under another name.
+    const size_t name = root_.find_last_of(L'\\');
+    ScopedDriveAlias alias(L'O', root_.substr(0, name));
+    ASSERT_TRUE(alias.Ready());
+    const std::wstring above = alias.Root() + root_.substr(name);
+    ASSERT_TRUE(IsFile(above + L"\\dist\\Quorvella\\chrome.exe"));
+    for (const std::wstring& target : {above + L"\\dist\\Quorvella", above + L"\\dist", above}) {
+      ExpectRefusedAs(target, kTargetSetupFolder);
+    }
+  }
+  ScopedLink link(root_ + L"\\dist-link", distribution_.folder);
+  for (const std::wstring& target : {root_ + L"\\dist-link\\Quorvella", root_ + L"\\dist-link"}) {
+    ExpectRefusedAs(target, kTargetSetupFolder);
   }
 }
 
@@ -808,7 +858,7 @@ TEST_F(InstallEngineTest, LinksPutIntoTheEarlierInstallDuringTheCopyAreNeverFoll
   };
   RunSeen seen = RunWith(target, faults);
   EXPECT_EQ(seen.result.status, InstallStatus::kUnfinished) << Describe(seen.result);
-  EXPECT_EQ(seen.result.refusal, kTargetHoldsLink) << Describe(seen.result);
+  EXPECT_EQ(seen.result.leftBecause, LeftReason::kLink) << Describe(seen.result);
   EXPECT_TRUE(links.Holds(seen.result.detail)) << Describe(seen.result);
   EXPECT_EQ(seen.progress.back(), 0) << Positions(seen.progress);
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
@@ -875,6 +925,7 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     std::wstring heldPath = target + L".~old\\" + held;
     std::unique_ptr<HeldFile> holder;
     RunFaults faults;
+    faults.inUseRetryMs = kShortRetryMs;
     faults.atStep = [&](InstallStep step) {
       if (step == InstallStep::kFinish) holder.reset(new HeldFile(heldPath, GENERIC_READ, 0));
     };
@@ -886,7 +937,9 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     EXPECT_TRUE(IsFile(heldPath)) << "the held file is where it was";
     EXPECT_EQ(RecordedNames(target), PayloadTopLevelNames()) << "the new install is in place";
     // Held still, the next run's recovery names it, and the log says why.
-    RunSeen again = Run(target);
+    RunFaults stillHeld;
+    stillHeld.inUseRetryMs = kShortRetryMs;
+    RunSeen again = RunWith(target, stillHeld);
     EXPECT_EQ(again.result.status, InstallStatus::kInUse) << Describe(again.result);
     EXPECT_EQ(std::wstring(again.result.detail), heldPath);
     ASSERT_FALSE(again.notes.empty());
@@ -919,6 +972,7 @@ TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInsta
   EXPECT_EQ(ListTree(target), With(InstalledTree(), {L"notes.txt"}));
 
   RunFaults forGood;
+  forGood.inUseRetryMs = kShortRetryMs;
   forGood.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
     return from == target ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
   };
@@ -929,6 +983,7 @@ TEST_F(InstallEngineTest, SwapRenamesWindowsRefusesAreRetriedAndNeverLoseAnInsta
   everything.ExpectUnchanged("the test folder");
 
   RunFaults noWayBack;
+  noWayBack.inUseRetryMs = kShortRetryMs;
   noWayBack.refuseRename = [&](const std::wstring& from, const std::wstring&) -> DWORD {
     return from == staged || from == aside ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
   };

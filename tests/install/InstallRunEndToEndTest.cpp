@@ -308,15 +308,9 @@ TEST_F(InstallRunTest, RefusedFoldersLeaveEveryFileInPlace) {
     std::wstring shown = c.target.size() > 243 ? c.target.substr(0, 100) + L"..." : c.target;
     SetupOutcome outcome =
         Install(c.target, {{kSetupCaption, L"Quorvella cannot be installed into the folder \"" + shown,
-                            IDOK, true},
-                           });
+                            IDOK, true, c.reason}});
     EXPECT_EQ(outcome.exitCode, kExitRefused);
     EXPECT_EQ(ListTreeWithContents(root_), before);
-  }
-  // The same runs again, now checking the reason each box gives.
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(c.target));
-    Install(c.target, {{kSetupCaption, c.reason, IDOK, true}});
   }
   EXPECT_TRUE(IsFile(windows + L"\\system32\\kernel32.dll"));
   EXPECT_TRUE(IsDirectory(programFiles));
