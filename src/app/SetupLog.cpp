@@ -5,10 +5,10 @@
 #include "common/WindowsVersion.h"
 #include "common/Handles.h"
 #include "common/WideText.h"
-#include "install/CheckedTree.h"
-#include "install/FinalPath.h"
-#include "install/InstallRecord.h"
-#include "install/TargetPathRules.h"
+#include "install/files/CheckedTree.h"
+#include "install/files/FinalPath.h"
+#include "install/transaction/InstallRecord.h"
+#include "install/checks/TargetPathRules.h"
 
 namespace {
 

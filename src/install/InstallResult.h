@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "common/BoundedString.h"
-#include "install/TargetPathRules.h"
+#include "install/checks/TargetPathRules.h"
 
 // The steps of a run, in their order. Each is reported to the observer when it ends, and a
 // failed result says in which one the run stopped.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/AllUsersRights.h"
+#include "install/checks/AllUsersRights.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"

@@ -1,0 +1,167 @@
+#include "install/checks/AllUsersRights.h"
+
+#include "common/BoundedString.h"
+#include "common/WideText.h"
+#include "install/checks/AdministratorRights.h"
+#include "install/EmojiFont.h"
+#include "install/files/FinalPath.h"
+#include "install/checks/FolderWriteAccess.h"
+#include "install/Shortcuts.h"
+#include "install/checks/TargetPathRules.h"
+#include "registry/KeyWriteAccess.h"
+#include "registry/RegistryLayout.h"
+#include "registry/RegistryPlace.h"
+
+namespace {
+
+using namespace layout;
+
+// What of the request a place is written for.
+enum class WrittenFor { kRegistration, kEmojiFont, kShortcuts };
+
+// A key below HKEY_LOCAL_MACHINE: `prefix`, then `name` and "\" `subkey` where given.
+struct MachineKey {
+  WrittenFor writtenFor;
+  const wchar_t* prefix;
+  const wchar_t* name;
+  const wchar_t* subkey;
+  KeyUse use;
+};
+
+// The keys the install writes values into, in the order it writes them. Keys it only passes
+// through on the way are checked where they are missing, as the parents a key is created below.
+const MachineKey kMachineKeys[] = {
+    {WrittenFor::kRegistration, kClassesPrefix, kProgId, nullptr, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClassesPrefix, kProgId, kDefaultIconKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClassesPrefix, kProgId, kOpenCommandKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, nullptr, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kOpenCommandKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kDefaultIconKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kCapabilitiesKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kFileAssociationsKey,
+     KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kStartMenuKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kUrlAssociationsKey,
+     KeyUse::kCreated},
+    {WrittenFor::kRegistration, kClientKeyPrefix, kClientName, kInstallInfoKey, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kUninstallKeyPath, nullptr, nullptr, KeyUse::kCreated},
+    {WrittenFor::kRegistration, kRegisteredApplicationsPath, nullptr, nullptr,
+     KeyUse::kOpenedWhenPresent},
+    {WrittenFor::kEmojiFont, kFontsKeyPath, nullptr, nullptr, KeyUse::kOpenedWhenPresent},
+};
+
+// A folder the install adds files to.
+enum class FolderKind { kFonts, kLinkDesktop, kLinkPrograms };
+struct Folder {
+  WrittenFor writtenFor;
+  FolderKind kind;
+};
+
+const Folder kFolders[] = {
+    {WrittenFor::kEmojiFont, FolderKind::kFonts},
+    {WrittenFor::kShortcuts, FolderKind::kLinkDesktop},
+    {WrittenFor::kShortcuts, FolderKind::kLinkPrograms},
+};
+
+bool IsWritten(const InstallRequest& request, WrittenFor writtenFor) {
+  switch (writtenFor) {
+    case WrittenFor::kRegistration: return !request.noRegistryWrites;
+    case WrittenFor::kEmojiFont: return request.installEmojiFont;
+    case WrittenFor::kShortcuts: return request.createShortcuts;
+  }
+  return true;
+}
+
+// Collects the outcome: decides each probe's result, asking the token where a probe could not
+// tell, and keeps the first refusal.
+class RightsCheck {
+ public:
+  // False when the place is refused; the check then ends.
+  bool Decide(DWORD probed, const wchar_t* place) {
+    if (probed == ERROR_SUCCESS) return true;
+    if (probed != ERROR_ACCESS_DENIED && MayWriteByToken()) return true;
+    rights_.error = ERROR_ACCESS_DENIED;
+    (void)bounded::Copy(rights_.place, place);
+    return false;
+  }
+
+  const AllUsersRights& Result() const { return rights_; }
+
+ private:
+  bool MayWriteByToken() {
+    if (!tokenAsked_) administrator_ = HasAdministratorRights();
+    tokenAsked_ = true;
+    return administrator_;
+  }
+
+  AllUsersRights rights_;
+  bool tokenAsked_ = false;
+  bool administrator_ = false;
+};
+
+bool CheckKey(const MachineKey& key, RightsCheck& check) {
+  wchar_t path[MAX_PATH];
+  bool fit = key.subkey == nullptr
+                 ? bounded::Compose(path, MAX_PATH, key.prefix, key.name)
+                 : bounded::Compose(path, MAX_PATH, key.prefix, key.name, L"\\", key.subkey);
+  LONG probed = fit ? CheckKeyWriteAccess(HKEY_LOCAL_MACHINE, path, key.use)
+                    : ERROR_FILENAME_EXCED_RANGE;
+  WideText place;
+  AppendKeyName(&place, HKEY_LOCAL_MACHINE, path, nullptr);
+  return check.Decide(static_cast<DWORD>(probed), place.Get());
+}
+
+bool CheckFolder(const Folder& folder, RightsCheck& check) {
+  wchar_t path[MAX_PATH] = {};
+  const wchar_t* description = L"the Windows Fonts folder";
+  bool found = false;
+  if (folder.kind == FolderKind::kFonts) {
+    found = FontsFolder(path);
+  } else {
+    const LinkFolders links = LinkFoldersFor(false);
+    int csidl = folder.kind == FolderKind::kLinkDesktop ? links.desktop : links.programs;
+    description = LinkFolderDescription(csidl);
+    found = SUCCEEDED(LookUpLinkFolder(csidl, path));
+  }
+  // Without its path the folder cannot be opened: the token decides.
+  if (!found) return check.Decide(ERROR_PATH_NOT_FOUND, description);
+  return check.Decide(CheckFolderWriteAccess(path), path);
+}
+
+// The folder the install makes its work folders in and renames the install folder in: the one
+// that holds the install folder, or the deepest above it that exists (the install makes the
+// folders below it).
+bool CheckInstallFolderParent(const wchar_t* targetFolder, RightsCheck& check) {
+  wchar_t normalized[MAX_PATH];
+  if (targetFolder == nullptr || !NormalizeAbsolutePath(targetFolder, normalized, MAX_PATH)) {
+    return check.Decide(ERROR_BAD_PATHNAME, targetFolder != nullptr ? targetFolder : L"");
+  }
+  wchar_t folder[MAX_PATH] = {};
+  for (size_t length = ParentLength(normalized, wcslen(normalized)); length > 0;
+       length = ParentLength(normalized, length)) {
+    bool isRoot = false;
+    if (!OpenablePrefix(normalized, length, folder, MAX_PATH, &isRoot)) break;
+    DWORD attributes = GetFileAttributesW(folder);
+    bool isFolder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (isFolder || isRoot) return check.Decide(CheckFolderWriteAccess(folder), folder);
+  }
+  return check.Decide(ERROR_PATH_NOT_FOUND, folder[0] != L'\0' ? folder : normalized);
+}
+
+}  // namespace
+
+AllUsersRights CheckAllUsersRights(const InstallRequest& request) {
+  RightsCheck check;
+  if (request.perUser) return check.Result();
+  if (!CheckInstallFolderParent(request.targetFolder, check)) return check.Result();
+  for (const MachineKey& key : kMachineKeys) {
+    if (IsWritten(request, key.writtenFor) && !CheckKey(key, check)) return check.Result();
+  }
+  for (const Folder& folder : kFolders) {
+    if (IsWritten(request, folder.writtenFor) && !CheckFolder(folder, check)) {
+      return check.Result();
+    }
+  }
+  return check.Result();
+}
