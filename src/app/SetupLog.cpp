@@ -2,13 +2,13 @@
 
 #include "app/ExitCode.h"
 #include "app/StepNames.h"
-#include "common/WindowsVersion.h"
 #include "common/Handles.h"
 #include "common/WideText.h"
+#include "common/WindowsVersion.h"
+#include "install/checks/TargetPathRules.h"
 #include "install/files/CheckedTree.h"
 #include "install/files/FinalPath.h"
 #include "install/transaction/InstallRecord.h"
-#include "install/checks/TargetPathRules.h"
 
 namespace {
 

@@ -5,14 +5,13 @@
 #include <windows.h>
 
 #include "common/WriteFailures.h"
-#include "install/files/CheckedTree.h"
-#include "install/checks/EarlierInstall.h"
 #include "install/InstallRun.h"
+#include "install/RunHelper.h"
+#include "install/checks/EarlierInstall.h"
 #include "install/checks/PayloadWalk.h"
 #include "install/checks/ResolvedTarget.h"
-#include "install/RunHelper.h"
+#include "install/files/CheckedTree.h"
 #include "install/transaction/Staging.h"
-#include "install/transaction/StagingPaths.h"
 
 // The payload folder and the shell copy's source: before Vista the shell copies the payload
 // folder itself into the missing staging folder; from Vista on it copies the folder's contents.

@@ -1,13 +1,12 @@
 #include "install/checks/AllUsersRights.h"
 
 #include "common/BoundedString.h"
+#include "common/Handles.h"
 #include "common/WideText.h"
-#include "install/checks/AdministratorRights.h"
 #include "install/EmojiFont.h"
-#include "install/files/FinalPath.h"
-#include "install/checks/FolderWriteAccess.h"
 #include "install/Shortcuts.h"
 #include "install/checks/TargetPathRules.h"
+#include "install/files/FinalPath.h"
 #include "registry/KeyWriteAccess.h"
 #include "registry/RegistryLayout.h"
 #include "registry/RegistryPlace.h"
@@ -15,6 +14,49 @@
 namespace {
 
 using namespace layout;
+
+bool IsAdministratorsMember() {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size)) return false;
+  BOOL member = FALSE;
+  // A null token: the thread's impersonation token, or a copy of the process's.
+  return CheckTokenMembership(nullptr, sid, &member) && member;
+}
+
+// Elevated, or a Windows that knows no elevation (GetTokenInformation refuses TokenElevation
+// before Windows Vista).
+bool ElevatedOrNoElevation() {
+  KernelHandle token;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) {
+    return false;
+  }
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+  }
+  return elevation.TokenIsElevated != 0;
+}
+
+// True when the thread's token (its impersonation token, else the process's) is a member of the
+// Administrators group and, where Windows knows elevation (from Windows Vista on), elevated. An
+// administrator's token that UAC filtered holds the group for deny only: not a member. Before
+// Windows Vista membership alone decides.
+bool HasAdministratorRights() { return IsAdministratorsMember() && ElevatedOrNoElevation(); }
+
+// Whether this process may add files to `folder`, found by opening the folder with that access
+// (as a folder, through FILE_FLAG_BACKUP_SEMANTICS); nothing is created or changed. Returns
+// ERROR_SUCCESS, or the error of the open, for example ERROR_ACCESS_DENIED, or
+// ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND for a missing folder.
+DWORD CheckFolderWriteAccess(const wchar_t* folder) {
+  // Shared in every way, so that the probe disturbs nobody who has the folder open.
+  KernelHandle opened(CreateFileW(folder, FILE_ADD_FILE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return opened.Valid() ? ERROR_SUCCESS : GetLastError();
+}
 
 // What of the request a place is written for.
 enum class WrittenFor { kRegistration, kEmojiFont, kShortcuts };

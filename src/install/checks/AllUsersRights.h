@@ -28,10 +28,11 @@ struct AllUsersRights {
 //   - with the emoji font: the Fonts key when it exists (the font step writes it whether
 //     registry writes are on or off), then the Fonts folder;
 //   - with shortcuts: the all-users desktop and Programs folders.
-// Each place is opened with the access its write needs (registry/KeyWriteAccess.h,
-// install/checks/FolderWriteAccess.h), which is exact, also for rights given to a group. A place that
-// cannot be checked so (a folder that is missing or cannot be looked up, an open failing for
-// another reason than access denied) is decided by the token: an administrator with full rights
-// may write it (install/checks/AdministratorRights.h); anyone else is refused with ERROR_ACCESS_DENIED.
+// Each place is opened with the access its write needs (registry/KeyWriteAccess.h; a folder
+// with FILE_ADD_FILE), which is exact, also for rights given to a group. A place that cannot be
+// checked so (a folder that is missing or cannot be looked up, an open failing for another
+// reason than access denied) is decided by the token: an administrator with full rights may
+// write it (a member of Administrators, elevated where Windows knows elevation); anyone else is
+// refused with ERROR_ACCESS_DENIED.
 // Nothing is created or changed. A request for the current user is not checked: allowed.
 AllUsersRights CheckAllUsersRights(const InstallRequest& request);

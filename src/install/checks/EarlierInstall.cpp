@@ -3,11 +3,11 @@
 #include <cwchar>
 
 #include "common/WideText.h"
-#include "install/files/FinalPath.h"
-#include "install/transaction/InstallRecord.h"
 #include "install/checks/ReplaceableTree.h"
 #include "install/checks/TargetPathRules.h"
+#include "install/files/FinalPath.h"
 #include "install/files/TreeWalk.h"
+#include "install/transaction/InstallRecord.h"
 #include "registry/EarlierRegistration.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "install/InstallResult.h"
-#include "install/transaction/Marker.h"
-#include "install/files/NameList.h"
 #include "install/checks/ResolvedTarget.h"
+#include "install/files/NameList.h"
+#include "install/transaction/Marker.h"
 
 enum class EarlierKind {
   kNothing,      // nothing at the folder

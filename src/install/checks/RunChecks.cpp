@@ -2,9 +2,9 @@
 
 #include "common/BoundedString.h"
 #include "common/WindowsVersion.h"
-#include "install/transaction/InstallRecord.h"
 #include "install/checks/TargetFolderCheck.h"
 #include "install/checks/TargetPathRules.h"
+#include "install/transaction/InstallRecord.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "install/files/NameList.h"
 #include "install/checks/PayloadWalk.h"
+#include "install/files/NameList.h"
 
 inline constexpr wchar_t kInstallRecordName[] = L"QuorvellaInstall.txt";
 

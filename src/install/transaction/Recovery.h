@@ -2,10 +2,10 @@
 // run before it looks at the earlier install.
 #pragma once
 
-#include "install/files/CheckedTree.h"
 #include "install/InstallResult.h"
 #include "install/checks/ResolvedTarget.h"
-#include "install/transaction/StagingPaths.h"
+#include "install/files/CheckedTree.h"
+#include "install/transaction/Staging.h"
 
 // Finishes the ended run's swap (a complete staged install whose earlier install is set aside
 // goes into the install folder's place) or brings its earlier install back, deletes its staged

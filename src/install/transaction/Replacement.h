@@ -3,11 +3,11 @@
 // earlier install. A run does both; the next run finishes what an ended one left.
 #pragma once
 
-#include "install/files/CheckedTree.h"
 #include "install/InstallResult.h"
-#include "install/transaction/Marker.h"
 #include "install/checks/ResolvedTarget.h"
-#include "install/transaction/StagingPaths.h"
+#include "install/files/CheckedTree.h"
+#include "install/transaction/Marker.h"
+#include "install/transaction/Staging.h"
 
 // Moves the install folder aside to "<folder>.~old" (when `targetExists`) and the staged
 // install into its place. Each rename checks that it moves the folder the run resolved, not a

@@ -1,15 +1,46 @@
-// A run's own work beside the install folder (StagingPaths.h): it makes the install folder's
-// missing parents and the marker, and removes what it made when the run ends.
+// A run's own work beside the install folder: the names it works under there, and the staging
+// that makes the install folder's missing parents and the marker, and removes what it made when
+// the run ends.
+//
+// The names lie in the same parent and at the same depth as the install folder, so that renames
+// never copy and the shell's copy costs no more than in the install folder itself (under Wine it
+// slows down with every level of depth):
+// - "<folder>.~setup": the marker (Marker.h), made first and removed last;
+// - "<folder>.~new": the staged new install, which takes the install folder's place only when it
+//   is complete and holds its record;
+// - "<folder>.~old": the earlier install, moved aside during the swap and deleted after it.
 #pragma once
 
 #include <windows.h>
 
 #include "common/Handles.h"
 #include "install/InstallResult.h"
-#include "install/transaction/Marker.h"
 #include "install/checks/ResolvedTarget.h"
-#include "install/transaction/StagingPaths.h"
+#include "install/files/FinalPath.h"
+#include "install/transaction/Marker.h"
 
+// The names a run works under beside the install folder (above).
+struct StagingPaths {
+  wchar_t marker[MAX_PATH] = {};
+  wchar_t staged[MAX_PATH] = {};
+  wchar_t setAside[MAX_PATH] = {};
+  // Where the two folders must lead: the parent's final path and their names.
+  wchar_t stagedFinal[kFinalPathCapacity] = {};
+  wchar_t setAsideFinal[kFinalPathCapacity] = {};
+
+  // Works the paths out from the resolved install folder. False when one does not fit, or the
+  // folder is a root (it has no parent to work beside).
+  bool Locate(const ResolvedTarget& target);
+  // Length of the staged folder's path; "<folder>.~old" is as long.
+  size_t StagedLength() const { return wcslen(staged); }
+  // True when anything of these names exists.
+  bool AnyExists() const;
+};
+
+// True when a file or folder exists at `path`.
+bool PathExists(const wchar_t* path);
+
+// The run's own work beside the install folder.
 class Staging {
  public:
   // `target` and `paths` must outlive this object.
