@@ -6,7 +6,7 @@
 #include "common/WideText.h"
 #include "common/WindowsVersion.h"
 #include "install/checks/TargetPathRules.h"
-#include "install/files/CheckedTree.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/files/FinalPath.h"
 #include "install/transaction/InstallRecord.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "install/InstallResult.h"
-#include "install/checks/ResolvedTarget.h"
+#include "install/checks/ResolvedFolder.h"
 #include "install/files/NameList.h"
 #include "install/transaction/Marker.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "install/InstallResult.h"
-#include "install/RunPlan.h"
+#include "install/RunState.h"
 
 // Whether setup may work in the install folder at all: the folder text's rules, the payload
 // folder in the current directory, the folder resolved, its place (not a drive that does not

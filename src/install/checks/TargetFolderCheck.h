@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "install/checks/ResolvedTarget.h"
+#include "install/checks/ResolvedFolder.h"
 #include "install/checks/TargetPathRules.h"
 
 // Refuses a root, a target that is itself a link, and a target that is the payload folder,

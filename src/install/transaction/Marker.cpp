@@ -1,7 +1,7 @@
 #include "install/transaction/Marker.h"
 
 #include "common/WideText.h"
-#include "install/files/CheckedTree.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/files/TextLines.h"
 
 namespace {

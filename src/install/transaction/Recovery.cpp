@@ -6,7 +6,7 @@
 #include "install/files/FinalPath.h"
 #include "install/transaction/InstallRecord.h"
 #include "install/transaction/Marker.h"
-#include "install/transaction/Replacement.h"
+#include "install/transaction/Swap.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "install/InstallResult.h"
-#include "install/checks/ResolvedTarget.h"
-#include "install/files/CheckedTree.h"
+#include "install/checks/ResolvedFolder.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/transaction/Staging.h"
 
 // Finishes the ended run's swap (a complete staged install whose earlier install is set aside
@@ -12,7 +12,7 @@
 // install, moves the user's entries out of its set-aside install and deletes the rest, and
 // removes its marker, whatever its attributes. It holds the marker open while it works, as a
 // running setup does, so that a setup started meanwhile is told another setup is at work.
-// Every delete and move is checked as it is made (CheckedTree.h).
+// Every delete and move is checked as it is made (CheckedDeleteAndRename.h).
 // Returns success when nothing of it is left. Refuses, changing nothing more:
 // - names beside the folder that are not setup's own (no marker, or a marker setup did not
 //   write): kTargetWorkFolderInTheWay naming the entry;

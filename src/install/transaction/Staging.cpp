@@ -2,7 +2,7 @@
 
 #include "common/BoundedString.h"
 #include "install/checks/TargetPathRules.h"
-#include "install/files/CheckedTree.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/files/FinalPath.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "common/Handles.h"
 #include "install/InstallResult.h"
-#include "install/checks/ResolvedTarget.h"
+#include "install/checks/ResolvedFolder.h"
 #include "install/files/FinalPath.h"
 #include "install/transaction/Marker.h"
 

@@ -1,4 +1,4 @@
-#include "install/files/CheckedTree.h"
+#include "install/files/CheckedDeleteAndRename.h"
 
 #include <cstddef>
 

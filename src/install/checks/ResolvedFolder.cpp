@@ -1,4 +1,4 @@
-#include "install/checks/ResolvedTarget.h"
+#include "install/checks/ResolvedFolder.h"
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "install/InstallResult.h"
-#include "install/checks/ResolvedTarget.h"
-#include "install/files/CheckedTree.h"
+#include "install/checks/ResolvedFolder.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/transaction/Marker.h"
 #include "install/transaction/Staging.h"
 

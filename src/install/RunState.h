@@ -6,11 +6,11 @@
 
 #include "common/WriteFailures.h"
 #include "install/InstallRun.h"
-#include "install/RunHelper.h"
+#include "install/RunHelperThread.h"
 #include "install/checks/EarlierInstall.h"
 #include "install/checks/PayloadWalk.h"
-#include "install/checks/ResolvedTarget.h"
-#include "install/files/CheckedTree.h"
+#include "install/checks/ResolvedFolder.h"
+#include "install/files/CheckedDeleteAndRename.h"
 #include "install/transaction/Staging.h"
 
 // The payload folder and the shell copy's source: before Vista the shell copies the payload

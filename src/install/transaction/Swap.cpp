@@ -1,4 +1,4 @@
-#include "install/transaction/Replacement.h"
+#include "install/transaction/Swap.h"
 
 #include "common/Handles.h"
 #include "common/WideText.h"

@@ -1,4 +1,4 @@
-#include "install/RunHelper.h"
+#include "install/RunHelperThread.h"
 
 #include "common/BoundedString.h"
 
