@@ -6,6 +6,7 @@ struct StepName {
   InstallStep step;
   const wchar_t* name;
 };
+// The words the log writes for the steps, which people and their tools read.
 const StepName kStepNames[] = {
     {InstallStep::kFolder, L"folder"},
     {InstallStep::kRights, L"rights"},
@@ -14,7 +15,7 @@ const StepName kStepNames[] = {
     {InstallStep::kCopy, L"copy"},
     {InstallStep::kVerification, L"verification"},
     {InstallStep::kSwap, L"swap"},
-    {InstallStep::kFinish, L"finish"},
+    {InstallStep::kClearSetAside, L"finish"},
     {InstallStep::kRegistration, L"registration"},
     {InstallStep::kEmojiFont, L"emoji font"},
     {InstallStep::kShortcuts, L"shortcuts"},

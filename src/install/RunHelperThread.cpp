@@ -21,12 +21,12 @@ KernelHandle ManualResetEvent() { return KernelHandle(CreateEventW(nullptr, TRUE
 
 }  // namespace
 
-RunHelper::~RunHelper() {
+RunHelperThread::~RunHelperThread() {
   if (stop_.Valid()) SetEvent(stop_.Get());
   thread_.Join();
 }
 
-bool RunHelper::Start() {
+bool RunHelperThread::Start() {
   stop_ = ManualResetEvent();
   for (Slot* slot : {&scan_, &walk_, &links_}) {
     slot->offered = ManualResetEvent();
@@ -36,8 +36,8 @@ bool RunHelper::Start() {
   return stop_.Valid() && thread_.Start(Main, this);
 }
 
-void RunHelper::Main(void* self) {
-  RunHelper* helper = static_cast<RunHelper*>(self);
+void RunHelperThread::Main(void* self) {
+  RunHelperThread* helper = static_cast<RunHelperThread*>(self);
   if (!helper->Serve(&helper->scan_)) return;
   if (helper->request_.createShortcuts) {
     helper->saver_.Prepare();
@@ -47,7 +47,7 @@ void RunHelper::Main(void* self) {
   helper->saver_.End();
 }
 
-bool RunHelper::Serve(Slot* slot) {
+bool RunHelperThread::Serve(Slot* slot) {
   if (WaitForEither(slot->offered.Get(), stop_.Get(), linksPrepared_) != 0) return false;
   if (InterlockedCompareExchange(&slot->state, kTaken, kOffered) == kOffered) {
     slot->work(slot->context);
@@ -56,20 +56,20 @@ bool RunHelper::Serve(Slot* slot) {
   return true;
 }
 
-void RunHelper::Post(Slot* slot, Work work, void* context) {
+void RunHelperThread::Post(Slot* slot, Work work, void* context) {
   slot->work = work;
   slot->context = context;
   InterlockedExchange(&slot->state, kOffered);
   SetEvent(slot->offered.Get());
 }
 
-bool RunHelper::CloseOrWait(Slot* slot) {
+bool RunHelperThread::CloseOrWait(Slot* slot) {
   if (InterlockedCompareExchange(&slot->state, kClosed, kOffered) == kOffered) return true;
   WaitForSingleObject(slot->left.Get(), INFINITE);
   return false;
 }
 
-void RunHelper::Share(Work work, void* context) {
+void RunHelperThread::Share(Work work, void* context) {
   if (!thread_.Running()) {
     work(context);
     return;
@@ -77,25 +77,25 @@ void RunHelper::Share(Work work, void* context) {
   Post(&scan_, work, context);
 }
 
-void RunHelper::EndShare() {
+void RunHelperThread::EndShare() {
   if (thread_.Running()) (void)CloseOrWait(&scan_);
 }
 
-void RunHelper::Offer(Work work, void* context) {
+void RunHelperThread::Offer(Work work, void* context) {
   walk_.work = work;
   walk_.context = context;
   if (thread_.Running()) Post(&walk_, work, context);
 }
 
-void RunHelper::TakeOrWait() {
+void RunHelperThread::TakeOrWait() {
   if (!thread_.Running() || CloseOrWait(&walk_)) walk_.work(walk_.context);
 }
 
-void RunHelper::SaveLinks() {
+void RunHelperThread::SaveLinks() {
   if (thread_.Running()) Post(&links_, SaveLinksHere, this);
 }
 
-void RunHelper::FinishLinks(WriteFailures* failures) {
+void RunHelperThread::FinishLinks(WriteFailures* failures) {
   if (!thread_.Running() || links_.state == kIdle) {
     CreateShortcuts(request_.targetFolder, request_.perUser, request_.stillwrenMode,
                     request_.classicTheme, failures);
@@ -108,8 +108,8 @@ void RunHelper::FinishLinks(WriteFailures* failures) {
   }
 }
 
-void RunHelper::SaveLinksHere(void* self) {
-  RunHelper* helper = static_cast<RunHelper*>(self);
+void RunHelperThread::SaveLinksHere(void* self) {
+  RunHelperThread* helper = static_cast<RunHelperThread*>(self);
   WriteFailures kept;
   kept.context = helper;
   kept.failed = RecordFailure;
@@ -118,8 +118,8 @@ void RunHelper::SaveLinksHere(void* self) {
                       request.classicTheme, &kept);
 }
 
-void RunHelper::RecordFailure(void* self, const wchar_t* what, DWORD error) {
-  RunHelper* helper = static_cast<RunHelper*>(self);
+void RunHelperThread::RecordFailure(void* self, const wchar_t* what, DWORD error) {
+  RunHelperThread* helper = static_cast<RunHelperThread*>(self);
   if (helper->failureCount_ >= kLinkCount) return;
   Failure& failure = helper->failures_[helper->failureCount_++];
   (void)bounded::Copy(failure.what, what);

@@ -8,7 +8,7 @@
 // would be had they been saved there.
 //
 // Without a thread (none could be made) each piece of work runs on the run's thread when it
-// asks for it, as before.
+// asks for it.
 #pragma once
 
 #include <windows.h>
@@ -19,16 +19,16 @@
 #include "install/InstallRun.h"
 #include "install/Shortcuts.h"
 
-class RunHelper {
+class RunHelperThread {
  public:
   using Work = void (*)(void* context);
 
   // `request` must outlive the helper; its links are prepared when it asks for them.
-  explicit RunHelper(const InstallRequest& request) : request_(request) {}
-  RunHelper(const RunHelper&) = delete;
-  RunHelper& operator=(const RunHelper&) = delete;
+  explicit RunHelperThread(const InstallRequest& request) : request_(request) {}
+  RunHelperThread(const RunHelperThread&) = delete;
+  RunHelperThread& operator=(const RunHelperThread&) = delete;
   // Stops the helper wherever it is and waits for it; it leaves its apartment.
-  ~RunHelper();
+  ~RunHelperThread();
 
   // Starts the thread; false when it could not be made (the work then runs on the caller).
   bool Start();

@@ -26,22 +26,22 @@ struct VolumeFacts {
   DWORD clusterBytes = 0;
 };
 
-struct RunPlan {
-  RunPlan(const InstallRequest& runRequest, const InstallObserver& runObserver)
+struct RunState {
+  RunState(const InstallRequest& runRequest, const InstallObserver& runObserver)
       : request(runRequest), observer(runObserver), staging(target, paths), helper(runRequest) {
     renameHook.context = runObserver.context;
     renameHook.fault = runObserver.renameFault;
     failures.context = runObserver.context;
     failures.failed = runObserver.writeFailed;
   }
-  RunPlan(const RunPlan&) = delete;
-  RunPlan& operator=(const RunPlan&) = delete;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
 
   const InstallRequest& request;
   const InstallObserver& observer;
   RenameHook renameHook;
   PayloadSource source;
-  ResolvedTarget target;
+  ResolvedFolder target;
   StagingPaths paths;
   VolumeFacts volume;
   PayloadFacts payload;
@@ -50,5 +50,5 @@ struct RunPlan {
   // What the registration, the font and the shortcuts could not write.
   WriteFailures failures;
   // Declared last, so that it stops before anything it works on goes.
-  RunHelper helper;
+  RunHelperThread helper;
 };

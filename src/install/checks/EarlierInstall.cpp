@@ -104,7 +104,7 @@ bool HoldsReadableRecord(const wchar_t* folder) {
   return reading.found == RecordFound::kRead;
 }
 
-InstallResult InspectEarlierInstall(const ResolvedTarget& target, const wchar_t* ownLog,
+InstallResult InspectEarlierInstall(const ResolvedFolder& target, const wchar_t* ownLog,
                                     EarlierInstall* earlier) {
   earlier->kind = EarlierKind::kNothing;
   earlier->owned.known = true;
@@ -190,7 +190,7 @@ bool ClaimLogLeftInTheWay(EarlierInstall* earlier) {
   return (earlier->kind == EarlierKind::kUnrecorded ? owned : earlier->kept).Add(log);
 }
 
-InstallResult CheckEarlierInstallTree(const ResolvedTarget& target, size_t deletedAtLength,
+InstallResult CheckEarlierInstallTree(const ResolvedFolder& target, size_t deletedAtLength,
                                       const EarlierInstall& earlier) {
   if (earlier.kind == EarlierKind::kNothing) return InstallResult();
   ReplaceableTree tree;

@@ -43,7 +43,7 @@ struct EarlierInstall {
 // `ownLog` (may be null) is the run's log: where it lies at the top of an install folder that
 // holds nothing else, the folder counts as empty; the log is in no list until
 // ClaimPayloadNames.
-InstallResult InspectEarlierInstall(const ResolvedTarget& target, const wchar_t* ownLog,
+InstallResult InspectEarlierInstall(const ResolvedFolder& target, const wchar_t* ownLog,
                                     EarlierInstall* earlier);
 
 // Once the payload's top-level names are known: of an install from before records, the entries
@@ -61,7 +61,7 @@ bool ClaimLogLeftInTheWay(EarlierInstall* earlier);
 
 // Checks, entry by entry, that all of the earlier install can be moved aside and deleted
 // (ReplaceableTree.h); `deletedAtLength` is the length of the path where it will be deleted.
-InstallResult CheckEarlierInstallTree(const ResolvedTarget& target, size_t deletedAtLength,
+InstallResult CheckEarlierInstallTree(const ResolvedFolder& target, size_t deletedAtLength,
                                       const EarlierInstall& earlier);
 
 // True when `folder` holds a record that reads as one: a complete install of setup's.

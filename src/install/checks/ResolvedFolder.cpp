@@ -9,7 +9,7 @@ namespace {
 // Expands the short (8.3) names of the deepest existing part of the normalised `full`, which
 // has `existingLength` characters, into `target->path`. A short name always holds a "~"; without
 // one the costly expansion is left out.
-DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedTarget* target) {
+DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedFolder* target) {
   wchar_t existing[MAX_PATH];
   if (!OpenablePrefix(full, existingLength, existing, MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
   wchar_t longName[MAX_PATH];
@@ -33,7 +33,7 @@ DWORD StoreLongPath(const wchar_t* full, size_t existingLength, ResolvedTarget* 
 // Opens path[0, length), adds it to the chain when it has a file index, and reads its final
 // path into `finalPath` (may be null). Without final paths (before Vista) the normalised path
 // stands in for it.
-bool QueryPart(ResolvedTarget* target, size_t length, wchar_t* finalPath) {
+bool QueryPart(ResolvedFolder* target, size_t length, wchar_t* finalPath) {
   wchar_t part[MAX_PATH];
   if (!OpenablePrefix(target->path, length, part, MAX_PATH)) return false;
   KernelHandle opened(OpenToQuery(part));
@@ -51,12 +51,12 @@ bool QueryPart(ResolvedTarget* target, size_t length, wchar_t* finalPath) {
 
 }  // namespace
 
-const wchar_t* ResolvedTarget::Name() const {
+const wchar_t* ResolvedFolder::Name() const {
   size_t parent = ParentLength(path, length);
   return parent == 0 ? path + length : path + parent + 1;
 }
 
-bool ResolvedTarget::ChainHolds(FileIndex index, const wchar_t* other) const {
+bool ResolvedFolder::ChainHolds(FileIndex index, const wchar_t* other) const {
   for (size_t i = 0; i < chainLength; ++i) {
     if (chain[i].index != index) continue;
     wchar_t part[MAX_PATH];
@@ -67,7 +67,7 @@ bool ResolvedTarget::ChainHolds(FileIndex index, const wchar_t* other) const {
   return false;
 }
 
-DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target) {
+DWORD ResolveFolder(const wchar_t* text, ResolvedFolder* target) {
   wchar_t full[MAX_PATH];
   DWORD fullLength = GetFullPathNameW(text, MAX_PATH, full, nullptr);
   if (fullLength == 0) return GetLastError();

@@ -11,7 +11,7 @@
 // Enough for a path of MAX_PATH characters: one link a component.
 constexpr size_t kIdentityChainCapacity = MAX_PATH / 2;
 
-struct ResolvedTarget {
+struct ResolvedFolder {
   // Full path, long names in its existing part, normalised, no trailing separator (a root is
   // "C:"). All file work uses this.
   wchar_t path[MAX_PATH] = {};
@@ -46,4 +46,4 @@ struct ResolvedTarget {
 // Resolves `text`, which must have passed CheckTargetText (or be a full path of the system's).
 // Returns ERROR_SUCCESS, ERROR_FILENAME_EXCED_RANGE when a path does not fit, or the error of a
 // call that failed. `target` is large: keep one per run.
-DWORD ResolveTarget(const wchar_t* text, ResolvedTarget* target);
+DWORD ResolveFolder(const wchar_t* text, ResolvedFolder* target);

@@ -55,7 +55,7 @@ InstallResult FindPayload(PayloadSource* source) {
 }
 
 // True when the drive or network share that `target` lies on can be reached.
-bool RootExists(const ResolvedTarget& target) {
+bool RootExists(const ResolvedFolder& target) {
   size_t length = target.length;
   for (;;) {
     wchar_t part[MAX_PATH];
@@ -67,7 +67,7 @@ bool RootExists(const ResolvedTarget& target) {
   }
 }
 
-void ReadVolumeFacts(const ResolvedTarget& target, VolumeFacts* volume) {
+void ReadVolumeFacts(const ResolvedFolder& target, VolumeFacts* volume) {
   // The deepest existing part, or the folder above it when it is a file (a parent that is a
   // file fails later, when the marker is made).
   size_t length = target.existingLength;
@@ -93,16 +93,16 @@ void ScanOnHelperThread(void* scan) { ScanProtectedFolders(static_cast<Protected
 
 // The protected-folder scan: looking the system's folders up is slow under Wine, so the run's
 // helper takes its share while this thread resolves the payload folder, then both scan.
-InstallResult CheckPlacement(RunPlan* plan) {
+InstallResult CheckPlacement(RunState* state) {
   ProtectedFolderScan scan;
-  scan.target = &plan->target;
-  plan->helper.Share(ScanOnHelperThread, &scan);
-  ResolvedTarget payload;
-  DWORD error = ResolveTarget(plan->source.folder, &payload);
+  scan.target = &state->target;
+  state->helper.Share(ScanOnHelperThread, &scan);
+  ResolvedFolder payload;
+  DWORD error = ResolveFolder(state->source.folder, &payload);
   TargetRefusal refusal = kTargetAccepted;
-  if (error == ERROR_SUCCESS) refusal = CheckTargetPlacement(plan->target, payload);
+  if (error == ERROR_SUCCESS) refusal = CheckTargetPlacement(state->target, payload);
   if (error == ERROR_SUCCESS && refusal == kTargetAccepted) ScanProtectedFolders(&scan);
-  plan->helper.EndShare();
+  state->helper.EndShare();
   if (error != ERROR_SUCCESS) return Win32Failure(error);
   if (refusal != kTargetAccepted) return Refusal(refusal);
   if (scan.refused != 0) return Refusal(kTargetSystemFolder);
@@ -157,26 +157,26 @@ bool ListPayloadNames(const PayloadList& entries, NameList* names) {
 // With the payload's names known: which entries of an install from before records are its, and
 // whether the run's log may stay where it is. A log in the way is ended here, before anything
 // changes; a file of it that was there before the run then counts as the entry it is.
-InstallResult ClaimPayload(RunPlan* plan) {
+InstallResult ClaimPayload(RunState* state) {
   NameList payloadNames;
   bool logInTheWay = false;
-  if (!ListPayloadNames(plan->payload.entries, &payloadNames) ||
-      !ClaimPayloadNames(payloadNames, &plan->earlier, &logInTheWay)) {
+  if (!ListPayloadNames(state->payload.entries, &payloadNames) ||
+      !ClaimPayloadNames(payloadNames, &state->earlier, &logInTheWay)) {
     return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
   }
   // Without a way to end the log, its file stays where it is and counts as the entry it is.
   if (logInTheWay &&
-      (plan->observer.endLog == nullptr || plan->observer.endLog(plan->observer.context)) &&
-      !ClaimLogLeftInTheWay(&plan->earlier)) {
+      (state->observer.endLog == nullptr || state->observer.endLog(state->observer.context)) &&
+      !ClaimLogLeftInTheWay(&state->earlier)) {
     return Win32Failure(ERROR_NOT_ENOUGH_MEMORY);
   }
   return InstallResult();
 }
 
 // Each entry an install from before records keeps for not being named by the payload, in the log.
-void NoteUnnamedEntries(const RunPlan& plan) {
-  const EarlierInstall& earlier = plan.earlier;
-  if (plan.observer.note == nullptr || earlier.kind != EarlierKind::kUnrecorded) return;
+void NoteUnnamedEntries(const RunState& state) {
+  const EarlierInstall& earlier = state.earlier;
+  if (state.observer.note == nullptr || earlier.kind != EarlierKind::kUnrecorded) return;
   const NameList& found = earlier.unrecordedEntries;
   for (const wchar_t* name = found.First(); name != nullptr; name = found.Next(name)) {
     if (!earlier.kept.Contains(name)) continue;
@@ -184,7 +184,7 @@ void NoteUnnamedEntries(const RunPlan& plan) {
     note.Append(name);
     note.Append("\" kept: not named by the new payload; setup cannot tell whether it is the "
                 "browser's or yours.");
-    plan.observer.note(plan.observer.context, note.Get());
+    state.observer.note(state.observer.context, note.Get());
   }
 }
 
@@ -204,43 +204,43 @@ InstallResult CheckFreeSpace(const VolumeFacts& volume, ULONGLONG payloadBytes) 
   return result;
 }
 
-InstallResult CheckInstallFolder(RunPlan* plan) {
-  TargetRefusal refusal = CheckTargetText(plan->request.targetFolder);
+InstallResult CheckInstallFolder(RunState* state) {
+  TargetRefusal refusal = CheckTargetText(state->request.targetFolder);
   if (refusal != kTargetAccepted) return Refusal(refusal);
-  InstallResult result = FindPayload(&plan->source);
+  InstallResult result = FindPayload(&state->source);
   if (!result.Succeeded()) return result;
 
-  DWORD error = ResolveTarget(plan->request.targetFolder, &plan->target);
+  DWORD error = ResolveFolder(state->request.targetFolder, &state->target);
   if (error == ERROR_FILENAME_EXCED_RANGE) return Refusal(kTargetTooLong);
   if (error != ERROR_SUCCESS) return Win32Failure(error);
-  if (!RootExists(plan->target)) return Refusal(kTargetNoSuchDrive);
+  if (!RootExists(state->target)) return Refusal(kTargetNoSuchDrive);
   // The text may name a work folder under another name: its short name, a link to it.
-  if (NamesSetupWorkFolder(plan->target.finalPath)) return Refusal(kTargetSetupWorkName);
-  result = CheckPlacement(plan);
+  if (NamesSetupWorkFolder(state->target.finalPath)) return Refusal(kTargetSetupWorkName);
+  result = CheckPlacement(state);
   if (!result.Succeeded()) return result;
-  if (!plan->paths.Locate(plan->target)) return Refusal(kTargetTooLong);
-  ReadVolumeFacts(plan->target, &plan->volume);
+  if (!state->paths.Locate(state->target)) return Refusal(kTargetTooLong);
+  ReadVolumeFacts(state->target, &state->volume);
   return InstallResult();
 }
 
-InstallResult CheckRun(RunPlan* plan) {
+InstallResult CheckEarlierInstallAndPayload(RunState* state) {
   PayloadWork payloadWork;
-  payloadWork.folder = plan->source.folder;
-  payloadWork.clusterBytes = plan->volume.clusterBytes;
-  payloadWork.facts = &plan->payload;
-  plan->helper.Offer(PayloadWork::Run, &payloadWork);
-  size_t stagedLength = plan->paths.StagedLength();
+  payloadWork.folder = state->source.folder;
+  payloadWork.clusterBytes = state->volume.clusterBytes;
+  payloadWork.facts = &state->payload;
+  state->helper.Offer(PayloadWork::Run, &payloadWork);
+  size_t stagedLength = state->paths.StagedLength();
   InstallResult inspected =
-      InspectEarlierInstall(plan->target, plan->request.logFile, &plan->earlier);
+      InspectEarlierInstall(state->target, state->request.logFile, &state->earlier);
   // Which entries of an install from before records are the install's follows from the
   // payload's names: its tree is checked once they are known, the others' beside the walk.
-  bool treeAfterWalk = plan->earlier.kind == EarlierKind::kUnrecorded;
+  bool treeAfterWalk = state->earlier.kind == EarlierKind::kUnrecorded;
   if (inspected.Succeeded() && !treeAfterWalk) {
-    inspected = CheckEarlierInstallTree(plan->target, stagedLength, plan->earlier);
+    inspected = CheckEarlierInstallTree(state->target, stagedLength, state->earlier);
   }
-  plan->helper.TakeOrWait();
+  state->helper.TakeOrWait();
 
-  const PayloadFacts& facts = plan->payload;
+  const PayloadFacts& facts = state->payload;
   InstallResult result = CheckPayloadPaths(facts, stagedLength);
   if (payloadWork.error != ERROR_SUCCESS) {
     // A link in the payload makes it one setup cannot install whole.
@@ -250,12 +250,12 @@ InstallResult CheckRun(RunPlan* plan) {
     (void)bounded::Copy(result.detail, facts.link);
   }
   if (result.Succeeded()) result = inspected;
-  if (result.Succeeded()) result = ClaimPayload(plan);
+  if (result.Succeeded()) result = ClaimPayload(state);
   if (result.Succeeded() && treeAfterWalk) {
-    result = CheckEarlierInstallTree(plan->target, stagedLength, plan->earlier);
+    result = CheckEarlierInstallTree(state->target, stagedLength, state->earlier);
   }
-  if (result.Succeeded()) result = CheckKeptEntries(plan->earlier.kept, facts.entries);
-  if (result.Succeeded()) result = CheckFreeSpace(plan->volume, facts.bytes);
-  if (result.Succeeded()) NoteUnnamedEntries(*plan);
+  if (result.Succeeded()) result = CheckKeptEntries(state->earlier.kept, facts.entries);
+  if (result.Succeeded()) result = CheckFreeSpace(state->volume, facts.bytes);
+  if (result.Succeeded()) NoteUnnamedEntries(*state);
   return result;
 }

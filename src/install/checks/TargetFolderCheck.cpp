@@ -2,7 +2,7 @@
 
 #include "install/checks/ProtectedFolders.h"
 
-TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedTarget& payload) {
+TargetRefusal CheckTargetPlacement(const ResolvedFolder& target, const ResolvedFolder& payload) {
   if (IsRootPath(target.path) || IsRootPath(target.finalPath)) return kTargetRoot;
 
   // The payload folder's parent is the current directory: holding it covers every folder above.

@@ -13,14 +13,14 @@
 // inside it, the current directory or a folder holding it: by final path (another drive letter
 // or share name for the same folder leads to the same final path) and by file identity.
 // `payload` is the resolved payload folder; its parent is the current directory.
-TargetRefusal CheckTargetPlacement(const ResolvedTarget& target, const ResolvedTarget& payload);
+TargetRefusal CheckTargetPlacement(const ResolvedFolder& target, const ResolvedFolder& payload);
 
 // The check against the protected folders (ProtectedFolders.h): the target must not be one nor
 // hold one, comparing final paths. Reading the system's folders is slow under Wine, so the
 // check is shared out: every thread that calls ScanProtectedFolders takes folders off the list
 // until none is left or one refuses the target.
 struct ProtectedFolderScan {
-  const ResolvedTarget* target = nullptr;
+  const ResolvedFolder* target = nullptr;
   volatile LONG next = 0;     // the next folder to look at
   volatile LONG refused = 0;  // 1: kTargetSystemFolder
 };

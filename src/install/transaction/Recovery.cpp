@@ -90,7 +90,7 @@ InstallResult CheckOwnership(const StagingPaths& paths, OwnedEntries* owned,
 
 }  // namespace
 
-InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
+InstallResult RecoverEndedRun(const ResolvedFolder& target, const StagingPaths& paths,
                               const RenameHook& hook, RecoveryDone* done) {
   OwnedEntries owned;
   KernelHandle marker;
@@ -136,7 +136,7 @@ InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& 
   if (setAsideThere) {
     result = FindOwnedEntries(paths, &owned);
     if (!result.Succeeded()) return result;
-    left = FinishReplacement(target.path, paths, owned, hook);
+    left = ClearSetAsideInstall(target.path, paths, owned, hook);
     if (left.Any()) return LeftResult(left, done);
     done->setAsideCleared = true;
   }

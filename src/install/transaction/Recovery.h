@@ -35,5 +35,5 @@ struct RecoveryDone {
                                    // moved into the install
   LeftEntry left;                  // what it could not delete or move, and why
 };
-InstallResult RecoverEndedRun(const ResolvedTarget& target, const StagingPaths& paths,
+InstallResult RecoverEndedRun(const ResolvedFolder& target, const StagingPaths& paths,
                               const RenameHook& hook, RecoveryDone* done);

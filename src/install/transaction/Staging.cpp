@@ -15,7 +15,7 @@ constexpr wchar_t kSetAsideSuffix[] = L".~old";
 
 bool PathExists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool StagingPaths::Locate(const ResolvedTarget& target) {
+bool StagingPaths::Locate(const ResolvedFolder& target) {
   const wchar_t* parent = target.parentFinalPath;
   const wchar_t* name = target.Name();
   return parent[0] != L'\0' &&

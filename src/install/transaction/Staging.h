@@ -30,7 +30,7 @@ struct StagingPaths {
 
   // Works the paths out from the resolved install folder. False when one does not fit, or the
   // folder is a root (it has no parent to work beside).
-  bool Locate(const ResolvedTarget& target);
+  bool Locate(const ResolvedFolder& target);
   // Length of the staged folder's path; "<folder>.~old" is as long.
   size_t StagedLength() const { return wcslen(staged); }
   // True when anything of these names exists.
@@ -44,7 +44,7 @@ bool PathExists(const wchar_t* path);
 class Staging {
  public:
   // `target` and `paths` must outlive this object.
-  Staging(const ResolvedTarget& target, const StagingPaths& paths)
+  Staging(const ResolvedFolder& target, const StagingPaths& paths)
       : target_(target), paths_(paths) {}
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
@@ -66,7 +66,7 @@ class Staging {
  private:
   void RemoveCreatedParents();
 
-  const ResolvedTarget& target_;
+  const ResolvedFolder& target_;
   const StagingPaths& paths_;
   KernelHandle marker_;
   // Length of the deepest part of the install folder's path that existed before Create; the

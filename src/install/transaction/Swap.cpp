@@ -6,8 +6,8 @@
 
 namespace {
 
-// How often one finish goes over "<folder>.~old" when entries appear in it while it works.
-constexpr int kFinishPasses = 3;
+// How often one clearing goes over "<folder>.~old" when entries appear in it while it works.
+constexpr int kClearPasses = 3;
 
 // The result of a swap rename that did not go through, naming the folder it could not move.
 InstallResult SwapFailure(const LeftEntry& left) {
@@ -48,7 +48,7 @@ enum class PassKind {
 // lists: an entry of the user's under such a name stays where it is, also where the install
 // holds no entry of that name now (one renamed away), since a later run would delete it with the
 // install.
-LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingPaths& paths,
+LeftEntry ClearPass(PassKind kind, const wchar_t* installFolder, const StagingPaths& paths,
                      const OwnedEntries& owned, const NameList& claimed, const RenameHook& hook,
                      bool* changed) {
   LeftEntry left;
@@ -62,7 +62,7 @@ LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingP
   FindHandle search(FindFirstFileW(pattern.Get(), &data));
   if (!search.Valid()) {
     DWORD error = GetLastError();
-    // No set-aside install (there was none before the run, or it is gone): nothing to finish.
+    // No set-aside install (there was none before the run, or it is gone): nothing to clear.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
       left.Note(LeftEntry::kError, error, paths.setAside);
     }
@@ -100,17 +100,17 @@ LeftEntry FinishPass(PassKind kind, const wchar_t* installFolder, const StagingP
   return left;
 }
 
-// One finish: every entry of the user's moved first, so that what is left, when something is,
+// One clearing: every entry of the user's moved first, so that what is left, when something is,
 // is the whole earlier install; then the install's entries deleted and last the folder itself.
 // Passes again when entries appeared in it meanwhile.
-LeftEntry FinishOnce(const wchar_t* installFolder, const StagingPaths& paths,
+LeftEntry ClearOnce(const wchar_t* installFolder, const StagingPaths& paths,
                      const OwnedEntries& owned, const NameList& claimed, const RenameHook& hook) {
-  for (int pass = 0; pass < kFinishPasses; ++pass) {
+  for (int pass = 0; pass < kClearPasses; ++pass) {
     bool changed = false;
-    LeftEntry left = FinishPass(PassKind::kMoveUsersEntries, installFolder, paths, owned, claimed,
+    LeftEntry left = ClearPass(PassKind::kMoveUsersEntries, installFolder, paths, owned, claimed,
                                 hook, &changed);
     if (left.Any()) return left;
-    left = FinishPass(PassKind::kDeleteInstallsEntries, installFolder, paths, owned, claimed,
+    left = ClearPass(PassKind::kDeleteInstallsEntries, installFolder, paths, owned, claimed,
                       hook, &changed);
     if (left.Any()) return left;
     left = DeleteCheckedTree(paths.setAside, paths.setAsideFinal);
@@ -126,7 +126,7 @@ LeftEntry FinishOnce(const wchar_t* installFolder, const StagingPaths& paths,
 
 }  // namespace
 
-InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& paths,
+InstallResult SwapInstalls(const ResolvedFolder& target, const StagingPaths& paths,
                            bool targetExists, const RenameHook& hook) {
   if (targetExists) {
     LeftEntry aside = RenameFolder(target.path, target.finalPath, paths.setAside, hook);
@@ -146,11 +146,11 @@ InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& pat
   return notSwapped;
 }
 
-LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& paths,
+LeftEntry ClearSetAsideInstall(const wchar_t* installFolder, const StagingPaths& paths,
                             const OwnedEntries& owned, const RenameHook& hook) {
   // The new install in the folder, with the record it was made with.
   RecordReading record;
   ReadInstallRecord(installFolder, &record);
   const NameList& claimed = record.names;
-  return RetryWhileInUse([&]() { return FinishOnce(installFolder, paths, owned, claimed, hook); });
+  return RetryWhileInUse([&]() { return ClearOnce(installFolder, paths, owned, claimed, hook); });
 }

@@ -1,6 +1,6 @@
-// The replacement of the earlier install by the staged one, beside the install folder: the swap
-// of the two folders, and the finish that moves the user's entries across and deletes the
-// earlier install. A run does both; the next run finishes what an ended one left.
+// The swap of the earlier install and the staged one beside the install folder, and its end: the
+// clearing of the set-aside install, which moves the user's entries across and deletes the rest.
+// A run does both; the next run completes what an ended one left.
 #pragma once
 
 #include "install/InstallResult.h"
@@ -20,7 +20,7 @@
 // - kRefused with kTargetIsLink: the install folder is no longer the folder the checks saw;
 // - kNotSwapped: the earlier install could not be moved back either. It stays in
 //   "<folder>.~old" and the new one in "<folder>.~new", for the next run to put in place.
-InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& paths,
+InstallResult SwapInstalls(const ResolvedFolder& target, const StagingPaths& paths,
                            bool targetExists, const RenameHook& hook);
 
 // After the swap: moves each entry of "<folder>.~old" that `owned` does not name (what the user has
@@ -29,5 +29,5 @@ InstallResult SwapInstalls(const ResolvedTarget& target, const StagingPaths& pat
 // names (when `owned.known` is false, those the record in `installFolder` lists) and then "<folder>.~old" itself, each entry
 // checked as it goes. Never deletes an entry of the user's. Tried again while something holds an
 // entry. Returns the first entry it left, or nothing when "<folder>.~old" is gone.
-LeftEntry FinishReplacement(const wchar_t* installFolder, const StagingPaths& paths,
+LeftEntry ClearSetAsideInstall(const wchar_t* installFolder, const StagingPaths& paths,
                             const OwnedEntries& owned, const RenameHook& hook);
