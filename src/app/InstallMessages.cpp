@@ -5,8 +5,8 @@
 #include "app/StepNames.h"
 #include "common/BoundedString.h"
 #include "common/WideText.h"
-#include "install/TargetPathRules.h"
-#include "install/WorkNames.h"
+#include "install/checks/TargetPathRules.h"
+#include "install/transaction/WorkNames.h"
 
 namespace {
 

@@ -62,10 +62,14 @@ class InstallWorker {
   static void OnProgress(void* context, int position);
   static void OnCopyReturned(void* context);
 
+  // Every member starts as zeros (Start sets what a run needs), so that the window's worker, a
+  // global, takes no room in the program file.
   HWND window_ = nullptr;
   HeapBlock folder_;  // the folder text
-  InstallRequest request_;
+  InstallRequest request_ = {nullptr, false};
   InstallResult result_;
-  int lastPosted_ = -1;  // touched by the run's threads only, never at the same time
+  // The last position posted, -1 for none since Start; touched by the run's threads only, never
+  // at the same time.
+  int lastPosted_ = 0;
   WorkerThread thread_;
 };

@@ -1,7 +1,7 @@
 #include "app/RecoveryNotes.h"
 
 #include "common/WideText.h"
-#include "install/Recovery.h"
+#include "install/transaction/Recovery.h"
 
 void NoteRecovery(const RecoveryDone& done, void (*note)(void* context, const wchar_t* text),
                   void* context) {

@@ -10,15 +10,12 @@
 
 #include "install/InstallResult.h"
 
-// Opens the log at `path`, creating the file when missing; true when the log is open. Each line
-// is appended by an open of its own, to the file at the full path `path` had here; a line for a
-// file that is gone by then is dropped. Only a new file, or a file that starts as a setup log
-// (an earlier run's), on a disk takes the log. Any other existing file, a folder, a device (CON,
-// NUL, COM1, a "\\.\" path), a pipe, a file that may not be written, a path inside
-// `payloadFolder` (may be null), a file named like setup's own files (the install record, or
-// the names setup works under beside an install folder) or a path that cannot be opened leaves
-// the log closed and the file untouched, as does a log already open. The first call comes at
-// start-up, before any other thread exists.
+// Opens the log at `path`, creating the file when missing, when the file may become the log
+// (LogFileChoice.h; `payloadFolder` may be null); true when the log is open. Each line is
+// appended by an open of its own, to the file at the full path `path` had here; a line for a
+// file that is gone by then is dropped. A file that may not become the log, or a log already
+// open, leaves the log closed and the file untouched. The first call comes at start-up, before
+// any other thread exists.
 bool OpenSetupLog(const wchar_t* path, const wchar_t* payloadFolder = nullptr);
 
 // The full path of the open log (its final path where Windows can tell it), or null. It stays

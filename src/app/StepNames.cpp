@@ -4,8 +4,9 @@
 
 namespace {
 
-// Each step's name at the step's value: the steps are numbered from 0 in their order. The names
-// are held in the table, not pointed to, so that it needs no relocations.
+// The words the log writes for the steps, which people and their tools read, each at the step's
+// value: the steps are numbered from 0 in their order. The names are held in the table, not
+// pointed to, so that it needs no relocations.
 const wchar_t kStepNames[][13] = {
     L"folder",        // kFolder
     L"rights",        // kRights
@@ -14,7 +15,7 @@ const wchar_t kStepNames[][13] = {
     L"copy",          // kCopy
     L"verification",  // kVerification
     L"swap",          // kSwap
-    L"finish",        // kFinish
+    L"finish",        // kClearSetAside
     L"registration",  // kRegistration
     L"emoji font",    // kEmojiFont
     L"shortcuts",     // kShortcuts

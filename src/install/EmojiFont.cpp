@@ -2,7 +2,7 @@
 
 #include "common/BoundedString.h"
 #include "common/Handles.h"
-#include "install/FinalPath.h"
+#include "install/files/FinalPath.h"
 #include "registry/RegistryPlace.h"
 
 const wchar_t kFontsKeyPath[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";

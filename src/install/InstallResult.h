@@ -10,15 +10,15 @@
 // The steps of a run, in their order. Each is reported to the observer when it ends, and a
 // failed result says in which one the run stopped.
 enum class InstallStep {
-  kFolder,        // whether setup may work in the install folder at all
-  kRights,        // for all users: whether this run may write what such an install writes
-  kRecovery,      // what an ended run left beside the folder, put right
-  kChecks,        // the earlier install, the payload, the free space
-  kCopy,          // the payload into the staged install
-  kVerification,  // every payload file arrived with its size; the record written
-  kSwap,          // the staged install takes the earlier one's place
-  kFinish,        // the user's entries moved across, the earlier install deleted
-  kRegistration,  // removal of earlier registrations and the registration
+  kFolder,         // whether setup may work in the install folder at all
+  kRights,         // for all users: whether this run may write what such an install writes
+  kRecovery,       // what an ended run left beside the folder, put right
+  kChecks,         // the earlier install, the payload, the free space
+  kCopy,           // the payload into the staged install
+  kVerification,   // every payload file arrived with its size; the record written
+  kSwap,           // the staged install takes the earlier one's place
+  kClearSetAside,  // the user's entries moved across, the earlier install deleted
+  kRegistration,   // removal of earlier registrations and the registration
   kEmojiFont,
   kShortcuts,
 };

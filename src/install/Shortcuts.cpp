@@ -8,7 +8,7 @@
 #include "common/BoundedString.h"
 #include "common/Handles.h"
 #include "common/SystemLibraries.h"
-#include "install/FinalPath.h"
+#include "install/files/FinalPath.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/AllUsersRights.h"
+#include "install/checks/AllUsersRights.h"
 #include "registry/ExpectedLayout.h"
 #include "registry/RegisterBrowser.h"
 #include "registry/RegistryTree.h"
@@ -92,8 +92,8 @@ class AllUsersRightsTest : public testing::Test {
   // The check as a run makes it, on the install folder the run resolved.
   AllUsersRights Check(const InstallRequest& request, bool standardUser) {
     std::vector<std::wstring> before = State();
-    std::unique_ptr<ResolvedTarget> target(new ResolvedTarget);
-    EXPECT_EQ(ResolveTarget(request.targetFolder, target.get()), static_cast<DWORD>(ERROR_SUCCESS));
+    std::unique_ptr<ResolvedFolder> target(new ResolvedFolder);
+    EXPECT_EQ(ResolveFolder(request.targetFolder, target.get()), static_cast<DWORD>(ERROR_SUCCESS));
     AllUsersRights rights;
     if (standardUser) {
       ScopedStandardUser user;

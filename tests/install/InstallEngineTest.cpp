@@ -927,7 +927,9 @@ TEST_F(InstallEngineTest, AnEntryHeldAtTheEndOfTheSwapIsNeverReportedAsDone) {
     RunFaults faults;
     faults.inUseRetryMs = kShortRetryMs;
     faults.atStep = [&](InstallStep step) {
-      if (step == InstallStep::kFinish) holder.reset(new HeldFile(heldPath, GENERIC_READ, 0));
+      if (step == InstallStep::kClearSetAside) {
+        holder.reset(new HeldFile(heldPath, GENERIC_READ, 0));
+      }
     };
     RunSeen seen = RunWith(target, faults);
     EXPECT_EQ(seen.result.status, InstallStatus::kUnfinished) << Describe(seen.result);

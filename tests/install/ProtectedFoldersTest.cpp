@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/ProtectedFolders.h"
+#include "install/checks/ProtectedFolders.h"
 #include "support/FileSystem.h"
 
 namespace {

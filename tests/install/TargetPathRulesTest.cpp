@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/TargetPathRules.h"
+#include "install/checks/TargetPathRules.h"
 
 namespace {
 

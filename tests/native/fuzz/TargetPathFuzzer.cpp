@@ -17,7 +17,7 @@
 
 #include "common/BoundedString.h"
 #include "FuzzInput.h"
-#include "install/TargetPathRules.h"
+#include "install/checks/TargetPathRules.h"
 
 namespace {
 
