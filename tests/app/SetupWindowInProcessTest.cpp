@@ -54,7 +54,10 @@ PumpOutcome Pump(const std::function<bool()>& done, DWORD timeoutMs = 60000) {
       outcome.timedOut = true;
       return outcome;
     }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    // What `done` waits for may change without a message to this thread (an event another
+    // thread sets): look again at least every 20 ms.
+    DWORD wait = static_cast<DWORD>(deadline - now < 20 ? deadline - now : 20);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
   }
   return outcome;
 }
