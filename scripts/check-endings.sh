@@ -80,10 +80,11 @@ wait_for() {
   status=$?
 }
 
-# Waits up to 120 s until a process of the build whose command line holds $1 runs.
+# Waits until a process of the build whose command line holds $1 runs: up to $2 seconds (120 by
+# default).
 wait_for_process() {
   local waited
-  for waited in $(seq 600); do
+  for waited in $(seq $((${2:-120} * 5))); do
     # Not grep -q: build_processes would end on a closed pipe and fail the pipeline.
     build_processes | grep -F -- "$1" >/dev/null && return 0
     sleep 0.2
@@ -242,11 +243,12 @@ line=$(tail -1 "$CASE_LOG")
 
 run_case "test run that passes" 0 none "${test_sh[@]}" -R '^(x_display|wine_prefix_isolated)$'
 
-# The demo, ended once its first setup run has started.
+# The demo, ended once its first setup run has started. In a fresh clone the demo first makes its
+# Wine prefix, which on a machine whose cores are all busy takes minutes.
 demo_log="$work/demo.log"
 setsid env --default-signal=INT bash "$here/scripts/demo.sh" "$build" >"$demo_log" 2>&1 </dev/null &
 demo=$!
-if wait_for_process "QuorvellaSetup.exe"; then
+if wait_for_process "QuorvellaSetup.exe" 900; then
   kill -TERM -- "-$demo"
   status=
   wait_for "$demo" 60
