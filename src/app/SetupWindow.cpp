@@ -280,8 +280,8 @@ void MoveInScopePair(HWND window, HWND from, bool backwards) {
 // the BS_DEFPUSHBUTTON style between the buttons as the focus moves, and Enter then follows
 // the style rather than the focus.
 bool IsSetupWindowMessage(HWND window, MSG* message) {
-  // During a run every control is disabled and the window holds the focus: keys reach it as
-  // before and do nothing, as clicks do.
+  // During a run every control is disabled and the window holds the focus: keys go on to it
+  // and do nothing, as clicks do.
   if (message->message != WM_KEYDOWN || g_worker.Busy()) return false;
   HWND focus = message->hwnd;
   if (focus != window && !IsChild(window, focus)) return false;
