@@ -79,8 +79,9 @@ prefix_end() {
     done
     local left
     # Killed again until none is left: a process may start another while a kill goes out, and
-    # one that is killed takes a moment to go on a busy machine.
-    for waited in $(seq 100); do
+    # one that is killed takes a moment to go on a busy machine (seconds for one that has just
+    # copied hundreds of megabytes, as the benchmark's do).
+    for waited in $(seq 300); do
       left=$(prefix_processes)
       [ -n "$left" ] || break
       # shellcheck disable=SC2086
