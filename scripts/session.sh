@@ -153,25 +153,34 @@ session_display() {
   fi
 }
 
+# Stops the script with one line when the display or the Wine server of a named prefix is gone.
+session_watch() {
+  if [ -n "$session_xvfb" ] && ! kill -0 "$session_xvfb" 2>/dev/null; then
+    local ended=0
+    wait "$session_xvfb" || ended=$?
+    session_xvfb=
+    session_say "the virtual display $DISPLAY ended (status $ended) while $1 ran: see $session_display_log"
+    exit 1
+  fi
+  local pid_file
+  for pid_file in "${session_server_pids[@]}"; do
+    ! session_server_gone "$pid_file" "$1" || exit 1
+  done
+}
+
 session_run() {
   "$@" &
   session_job=$!
   while kill -0 "$session_job" 2>/dev/null; do
-    if [ -n "$session_xvfb" ] && ! kill -0 "$session_xvfb" 2>/dev/null; then
-      local ended=0
-      wait "$session_xvfb" || ended=$?
-      session_xvfb=
-      session_say "the virtual display $DISPLAY ended (status $ended) while $1 ran: see $session_display_log"
-      exit 1
-    fi
-    local pid_file
-    for pid_file in "${session_server_pids[@]}"; do
-      ! session_server_gone "$pid_file" "$1" || exit 1
-    done
+    session_watch "$1"
     sleep 0.2
   done
   local status=0
   wait "$session_job" || status=$?
   session_job=
+  # Once more after the command: when the display or the server went, the tests that were left
+  # fail at once (run-in-wine.sh starts nothing without the server), and the command may end
+  # before the loop above looks again. Its failure is then the display's or the server's.
+  session_watch "$1"
   return "$status"
 }
