@@ -59,15 +59,18 @@ session_end() {
   if [ -n "$session_job" ]; then
     # Every process of the command's tree, found before any of them ends and leaves its children
     # to init. Stopped first, so that none starts another (ctest its next test) after the tree
-    # was read; then found again, and ended.
+    # was read; then found again, and ended. Both readings are ended: a process stopped after
+    # the first whose parent was already ending (ctest under a TERM to the whole group) is no
+    # longer in the tree at the second, and would stay stopped for ever.
+    local first
+    first=$(session_tree "$session_job")
+    # shellcheck disable=SC2086
+    kill -STOP $first 2>/dev/null
     pids=$(session_tree "$session_job")
     # shellcheck disable=SC2086
     kill -STOP $pids 2>/dev/null
-    pids=$(session_tree "$session_job")
     # shellcheck disable=SC2086
-    kill -STOP $pids 2>/dev/null
-    # shellcheck disable=SC2086
-    kill -KILL $pids 2>/dev/null
+    kill -KILL $first $pids 2>/dev/null
     wait "$session_job" 2>/dev/null
   fi
   for prefix in "${session_prefixes[@]}"; do
