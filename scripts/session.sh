@@ -102,6 +102,9 @@ session_wine_prefix() {
   local ended
   ended=$(bash "$session_here/tests/wine/stop-server.sh" "$1" 2>&1) || { session_say "$ended"; exit 1; }
   [ -z "$ended" ] || session_say "left by an earlier run: $ended"
+  # An earlier run whose server crashed leaves its pid file for its own watch; this run's
+  # server is not started yet.
+  rm -f "${session_server_pids[-1]}"
 }
 
 # Succeeds, with one line, when the server recorded in the pid file $1 is gone.

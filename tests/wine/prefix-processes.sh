@@ -8,7 +8,9 @@
 # The persistent server started by setup-prefix.sh writes its standard error (where it says it
 # crashed) to $QUORVELLA_WINE_ROOT/logs/wineserver.log and its pid to wineserver.pid there. The
 # pid file goes before the server is stopped on purpose: a pid file whose server is gone means
-# the server ended by itself, as a crash does.
+# the server ended by itself, as a crash does. Such a file stays when the prefix is ended (by
+# the suite's last test, say), so that the script watching the run can still tell of the crash;
+# the next run's start removes it.
 
 prefix_logs="$QUORVELLA_WINE_ROOT/logs"
 prefix_server_log="$prefix_logs/wineserver.log"
@@ -69,7 +71,7 @@ prefix_server_gone_line() {
 # crashed leaves its clients waiting for ever, and `wineserver -k` finds no server then).
 prefix_end() {
   local pids mounts mount waited
-  rm -f "$prefix_server_pid"
+  ! prefix_server >/dev/null || rm -f "$prefix_server_pid"
   pids=$(prefix_processes)
   if [ -n "$pids" ]; then
     timeout 10 "$QUORVELLA_WINESERVER" -k >/dev/null 2>&1 </dev/null

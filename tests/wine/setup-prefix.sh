@@ -17,6 +17,8 @@ else
     $(prefix_processes) $(prefix_mounts) >&2
   exit 1
 fi
+# The record of an earlier server that crashed: this run starts its own.
+rm -f "$prefix_server_pid"
 # The output of test programs that an earlier run ended part-way; the earlier server's log is
 # kept once.
 rm -f "$prefix_logs"/run.*
