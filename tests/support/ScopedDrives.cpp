@@ -32,22 +32,35 @@ std::wstring RootOf(wchar_t letter) {
   return std::wstring(1, static_cast<wchar_t>(towupper(letter))) + L":";
 }
 
+// The name Windows gives the folder at `path` by its handle ("\\?\X:\..."), or "" when it cannot
+// be opened.
+std::wstring FinalName(const std::wstring& path) {
+  HANDLE opened = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  wchar_t named[MAX_PATH] = {};
+  if (opened != INVALID_HANDLE_VALUE) {
+    DWORD length = GetFinalPathNameByHandleW(opened, named, MAX_PATH, FILE_NAME_NORMALIZED);
+    if (length >= MAX_PATH) named[0] = L'\0';
+    CloseHandle(opened);
+  }
+  return named;
+}
+
+// Whether the final name of `path` starts with drive `letter`'s root.
+bool NamedByLetter(const std::wstring& path, wchar_t letter) {
+  const std::wstring root = L"\\\\?\\" + RootOf(letter) + L"\\";
+  return _wcsnicmp(FinalName(path).c_str(), root.c_str(), root.size()) == 0;
+}
+
 // Wine reads the drives by which it names final paths at most once a second: for a moment after
-// a drive is mapped, a folder on it may be named "\\?\unix\..." and a moment later by its letter,
-// which makes one folder look like two. Waits until the new drive's root is named by its letter.
-bool WaitUntilNamedByLetter(wchar_t letter) {
-  const std::wstring root = RootOf(letter) + L"\\";
-  const std::wstring expected = L"\\\\?\\" + root;
+// a drive is mapped, a folder on it may be named "\\?\unix\..." or by the drive that held it
+// before, and a moment later by its letter, which makes one folder look like two. After a drive
+// goes, the folder it mapped is still named by its letter for that moment, and a folder holding
+// it looks like a drive's root. Waits (up to 3 s) until `path` is named by `letter`, or no longer.
+bool WaitUntilNamedByLetter(const std::wstring& path, wchar_t letter, bool named) {
   for (int attempt = 0; attempt < 60; ++attempt) {
-    HANDLE opened = CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    wchar_t named[MAX_PATH] = {};
-    if (opened != INVALID_HANDLE_VALUE) {
-      GetFinalPathNameByHandleW(opened, named, MAX_PATH, FILE_NAME_NORMALIZED);
-      CloseHandle(opened);
-    }
-    if (_wcsicmp(named, expected.c_str()) == 0) return true;
+    if (NamedByLetter(path, letter) == named) return true;
     Sleep(50);
   }
   return false;
@@ -82,7 +95,7 @@ ScopedTmpfsDrive::ScopedTmpfsDrive(wchar_t letter, const std::string& options)
   ready_ = status == 0 && IsDirectory(Root() + L"\\");
   EXPECT_TRUE(ready_) << Narrow(Root()) << " is not a drive";
   if (ready_) {
-    ready_ = WaitUntilNamedByLetter(letter_);
+    ready_ = WaitUntilNamedByLetter(Root() + L"\\", letter_, true);
     EXPECT_TRUE(ready_) << "Wine does not name " << Narrow(Root()) << " by its letter";
   }
 }
@@ -103,14 +116,20 @@ bool ScopedTmpfsDrive::SetReadOnly(bool readOnly) {
 }
 
 ScopedDriveAlias::ScopedDriveAlias(wchar_t letter, const std::wstring& folder)
-    : letter_(letter), link_(DriveLink(letter)) {
+    : letter_(letter), folder_(folder), link_(DriveLink(letter)) {
   ready_ = RunUnixCommand("ln -sfn " + ShellQuoted(HostPath(folder)) + " " + ShellQuoted(link_)) == 0 &&
            IsDirectory(Root() + L"\\");
   EXPECT_TRUE(ready_) << "cannot map " << Narrow(Root()) << " to " << Narrow(folder);
+  if (ready_) {
+    ready_ = WaitUntilNamedByLetter(folder_, letter_, true);
+    EXPECT_TRUE(ready_) << "Wine does not name " << Narrow(folder) << " by " << Narrow(Root());
+  }
 }
 
 ScopedDriveAlias::~ScopedDriveAlias() {
   EXPECT_EQ(RunUnixCommand("rm -f " + ShellQuoted(link_)), 0) << link_;
+  EXPECT_TRUE(WaitUntilNamedByLetter(folder_, letter_, false))
+      << "Wine still names " << Narrow(folder_) << " by " << Narrow(Root());
 }
 
 std::wstring ScopedDriveAlias::Root() const { return RootOf(letter_); }

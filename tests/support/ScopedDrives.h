@@ -58,6 +58,7 @@ class ScopedDriveAlias {
 
  private:
   wchar_t letter_;
+  std::wstring folder_;
   std::string link_;
   bool ready_ = false;
 };
