@@ -11,7 +11,8 @@
 #   - the run's X server killed during the tests;
 #   - an X server that cannot start;
 #   - a run that passes, after each of these, in the same prefix;
-#   - the demo, ended by TERM to its process group while setup runs.
+#   - stop-server.sh started with the prefix's environment, as a script's end starts it;
+#   - the demo, ended by TERM to its process group while setup runs, then run to its end.
 # Each case is judged once the run's ctest has stopped: then no process may be left whose
 # environment (of any of its threads) or command line names the build folder (the Wine server
 # and the Wine processes of its prefixes have WINEPREFIX there, the X server its cookie file),
@@ -127,7 +128,7 @@ check_nothing_left() {
 # run_case <what> <expected status> <ending> <script and arguments...>
 #   ending: none, or "<signal> group|script|display|server|mounted"; "mounted" sends the signal
 #   to the group once a tmpfs drive is mounted below the build, "server" to the prefix's Wine
-#   server.
+#   server. It waits for the run $case_wait seconds (60 by default) once the ending is sent.
 run_case() {
   local what=$1 expected=$2 ending=$3
   shift 3
@@ -165,7 +166,7 @@ run_case() {
     fi
   fi
   status=
-  wait_for "$run" 60
+  wait_for "$run" "${case_wait:-60}"
   [ -n "$problem" ] || [ "$status" = "$expected" ] ||
     problem="exit status $status, not $expected ($(tail -1 "$log"))"
   if [ -z "$problem" ]; then
@@ -243,6 +244,25 @@ line=$(tail -1 "$CASE_LOG")
 
 run_case "test run that passes" 0 none "${test_sh[@]}" -R '^(x_display|wine_prefix_isolated)$'
 
+# stop-server.sh started by a script that exported the prefix's environment, as the end of the
+# demo is: it ends a process of the prefix that the Wine server does not know (one that was
+# starting while the server was asked to end, say), and takes none of the subshells that carry
+# that environment from its caller for one of the prefix.
+problem=$(
+  source "$build/wine/wine-env.sh"
+  sleep 600 </dev/null >/dev/null 2>&1 &
+  stand_in=$!
+  ended=$(timeout 60 bash "$here/tests/wine/stop-server.sh" "$build/wine" 2>&1)
+  status=$?
+  if kill -0 "$stand_in" 2>/dev/null; then
+    kill -KILL "$stand_in"
+    echo "the process of the prefix is still running"
+  elif [ "$status" -ne 0 ] || [ "$ended" != "ended 1 process(es) of $WINEPREFIX" ]; then
+    echo "exit status $status, output: $ended"
+  fi
+)
+report "stop-server.sh with the prefix's environment ends a process the server does not know" "$problem"
+
 # The demo, ended once its first setup run has started. In a fresh clone the demo first makes its
 # Wine prefix, which on a machine whose cores are all busy takes minutes.
 demo_log="$work/demo.log"
@@ -261,6 +281,12 @@ else
   wait "$demo"
   report "demo ended by TERM to its process group while setup runs" "setup never ran: $(tail -1 "$demo_log")"
 fi
+
+# The demo run to its end, after that ending, in the same prefix: it succeeds, says so, and
+# leaves nothing running.
+case_wait=300 run_case "the demo, run to its end" 0 none bash "$here/scripts/demo.sh" "$build"
+grep -q -x 'exit code 1: the install succeeded (setup.s code for success)' "$CASE_LOG" ||
+  report "the demo says that the install succeeded" "no such line in its output"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -136,7 +136,8 @@ session_display() {
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   (umask 077 && : >"$auth" && echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $cookie" |
     xauth -q -f "$auth" nmerge -) || { session_say "cannot write the display's cookie to $auth"; exit 1; }
-  Xvfb -auth "$auth" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # The display is not a process of any prefix, whatever this script exported.
+  env -u WINEPREFIX Xvfb -auth "$auth" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$number" >"$1" 2>&1 </dev/null &
   session_xvfb=$!
   # The server writes its display number and a newline once it takes connections; read fails

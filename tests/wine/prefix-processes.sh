@@ -17,25 +17,36 @@ prefix_server_log="$prefix_logs/wineserver.log"
 prefix_server_pid="$prefix_logs/wineserver.pid"
 prefix_server_dir="$prefix_logs/wineserver.dir"
 
-# The pids of every process of the prefix, less this shell and its ancestors.
+# The pids of every process of the prefix, less this shell, its ancestors and its descendants.
+# A shell started with WINEPREFIX in its environment passes that environment to each of its
+# subshells (a function's $(...) and pipelines), which are not the prefix's and must not be
+# ended: stop-server.sh would otherwise kill the subshell doing the ending, and report its own
+# subshells as left running.
 prefix_processes() {
-  local own=" $$ " pid=$$ parent
-  while [ "$pid" -gt 1 ] 2>/dev/null; do
-    parent=$(awk '/^PPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || break
-    [ -n "$parent" ] || break
-    own+="$parent "
-    pid=$parent
-  done
-  # The commands of the search itself are started without WINEPREFIX, or they would find
-  # themselves. grep fails on the files of processes that end meanwhile: its status says nothing.
-  (
+  local found
+  # The commands of the search itself are started without WINEPREFIX. grep fails on the files of
+  # processes that end meanwhile: its status says nothing.
+  found=$(
     prefix=$WINEPREFIX
     export -n WINEPREFIX
     { grep -l -z -x -F "WINEPREFIX=$prefix" /proc/[0-9]*/task/[0-9]*/environ 2>/dev/null || true; } |
-      sed 's|^/proc/\([0-9]*\)/.*|\1|' | sort -u -n | while read -r pid; do
-        case "$own" in *" $pid "*) ;; *) echo "$pid" ;; esac
-      done
+      sed 's|^/proc/\([0-9]*\)/.*|\1|' | sort -u -n
   )
+  [ -n "$found" ] || return 0
+  # The process table is read after the search, so that it holds every subshell that was there
+  # for it; a process found that is no longer in it has ended.
+  echo "$found" | awk -v self="$$" '
+    FILENAME == "-" { found[$1] = 1; next }
+    /^PPid:/ { pid = FILENAME; gsub(/[^0-9]/, "", pid); parent[pid] = $2; nextfile }
+    END {
+      for (p = self; (p in parent) && p > 1; p = parent[p]) ancestor[p] = 1
+      mine[self] = 1
+      for (pid in parent) {
+        for (p = pid; !(p in mine) && !(p in ancestor) && (p in parent) && p > 1; p = parent[p]) ;
+        if (p in mine) mine[pid] = 1
+      }
+      for (pid in found) if ((pid in parent) && !(pid in mine) && !(pid in ancestor)) print pid
+    }' - /proc/[0-9]*/status 2>/dev/null | sort -n
 }
 
 # The tmpfs drives the tests mounted under the prefix's mounts folder, deepest first.
