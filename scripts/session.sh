@@ -33,10 +33,11 @@ session_job=
 
 session_say() { echo "$session_name: $*" >&2; }
 
-# "pid parent" of every process, from /proc (a minimal Debian has no ps).
+# "pid parent" of every process, from /proc (a minimal Debian has no ps). The files go through
+# cat, which reads on past those of processes that ended since the list was made: awk (mawk)
+# stops at the first file it cannot open, and the rest of the table would be missing.
 session_parents() {
-  awk '/^PPid:/ { pid = FILENAME; gsub(/[^0-9]/, "", pid); print pid, $2; nextfile }' \
-    /proc/[0-9]*/status 2>/dev/null
+  { cat /proc/[0-9]*/status 2>/dev/null || true; } | awk '$1 == "Pid:" { pid = $2 } $1 == "PPid:" { print pid, $2 }'
 }
 
 # The process `$1` and all its descendants, parents first.

@@ -34,10 +34,13 @@ prefix_processes() {
   )
   [ -n "$found" ] || return 0
   # The process table is read after the search, so that it holds every subshell that was there
-  # for it; a process found that is no longer in it has ended.
-  echo "$found" | awk -v self="$$" '
-    FILENAME == "-" { found[$1] = 1; next }
-    /^PPid:/ { pid = FILENAME; gsub(/[^0-9]/, "", pid); parent[pid] = $2; nextfile }
+  # for it; a process found that is no longer in it has ended. The files go through cat, which
+  # reads on past those of processes that end meanwhile: awk (mawk) stops at the first file it
+  # cannot open, without its END.
+  { echo "$found" | sed 's/^/found /'; cat /proc/[0-9]*/status 2>/dev/null || true; } | awk -v self="$$" '
+    $1 == "found" { found[$2] = 1 }
+    $1 == "Pid:" { pid = $2 }
+    $1 == "PPid:" { parent[pid] = $2 }
     END {
       for (p = self; (p in parent) && p > 1; p = parent[p]) ancestor[p] = 1
       mine[self] = 1
@@ -46,7 +49,7 @@ prefix_processes() {
         if (p in mine) mine[pid] = 1
       }
       for (pid in found) if ((pid in parent) && !(pid in mine) && !(pid in ancestor)) print pid
-    }' - /proc/[0-9]*/status 2>/dev/null | sort -n
+    }' | sort -n
 }
 
 # The tmpfs drives the tests mounted under the prefix's mounts folder, deepest first.
